@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+
+namespace velmora {
+
+// The working copy of the address argument: always terminated text.
+inline constexpr std::size_t working_copy_size = 1024;
+
+// The three pieces of an address; each is terminated text inside the
+// working copy. display_name is nullptr when the address has none.
+struct address_parts {
+  const char* display_name = nullptr;
+  const char* local_part = nullptr;
+  const char* domain = nullptr;
+};
+
+// Cuts the working copy in place into name, local part and domain; throws
+// failure with the splitter's message when "@", "<" and ">" are misplaced
+// or the local part or domain holds a line break.
+address_parts split_address(char* working_copy);
+
+}  // namespace velmora

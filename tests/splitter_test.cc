@@ -1,0 +1,116 @@
+#include "splitter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "failure.h"
+
+namespace velmora {
+namespace {
+
+constexpr const char* absent = nullptr;
+
+struct split_case {
+  const char* input;
+  const char* display_name;  // absent when there is none
+  const char* local_part;
+  const char* domain;
+};
+
+// Runs the splitter on a fresh working copy of `input`.
+struct working_copy_fixture {
+  explicit working_copy_fixture(const char* input) { std::strcpy(copy, input); }
+  address_parts split() { return split_address(copy); }
+  char copy[working_copy_size];
+};
+
+TEST(SplitAddress, Pieces) {
+  const split_case cases[] = {
+      {"user@example.com", absent, "user", "example.com"},
+      {"<user@example.com>", absent, "user", "example.com"},
+      {"name <user@example.com>", "name", "user", "example.com"},
+      {"a <x@y>", "a", "x", "y"},
+      {"  ab  <x@y>", "ab", "x", "y"},
+      {"   <x@y>", absent, "x", "y"},
+      {"\tab\t<x@y>", "ab", "x", "y"},
+      {" \t\n\v\f\rab\r\f\v\n\t <x@y>", "ab", "x", "y"},
+      {"a b <x@y>", "a b", "x", "y"},
+      {"a\nb <x@y>", "a\nb", "x", "y"},
+      {"n<x@y>z", "n", "x", "y"},
+      {" a<x@y>", "a", "x", "y"},
+      {"x@y>", absent, "x", "y"},
+      {"n <x@y", "n", "x", "y"},
+      {"<x@y", absent, "x", "y"},
+      {"a@b@c", absent, "a", "b@c"},
+      {"a<b <x@y>", "a", "b <x", "y"},
+      {"@@", absent, "", "@"},
+      {"Name < a@b >", "Name", " a", "b "},
+      {" a@b", absent, " a", "b"},
+      {"\xA0" "ab <x@y>", "\xA0" "ab", "x", "y"},
+      {"ab\xA0 <x@y>", "ab\xA0", "x", "y"},
+      {"@", absent, "", ""},
+      {"<@>", absent, "", ""},
+      {"\"Doe, John\" <x@y>", "\"Doe, John\"", "x", "y"},
+      // Line breaks after the first ">" are dropped with the rest.
+      {"n <x@y>\r\nBcc: z@w", "n", "x", "y"},
+  };
+  for (const split_case& c : cases) {
+    SCOPED_TRACE(c.input);
+    working_copy_fixture fixture(c.input);
+    address_parts parts = fixture.split();
+    if (c.display_name == absent)
+      EXPECT_EQ(parts.display_name, absent);
+    else
+      EXPECT_STREQ(parts.display_name, c.display_name);
+    EXPECT_STREQ(parts.local_part, c.local_part);
+    EXPECT_STREQ(parts.domain, c.domain);
+  }
+}
+
+TEST(SplitAddress, PiecesPointIntoTheWorkingCopy) {
+  working_copy_fixture fixture("n <x@y>");
+  address_parts parts = fixture.split();
+  EXPECT_EQ(parts.display_name, fixture.copy);
+  EXPECT_EQ(parts.local_part, fixture.copy + 3);
+  EXPECT_EQ(parts.domain, fixture.copy + 5);
+}
+
+TEST(SplitAddress, Refusals) {
+  const struct {
+    const char* input;
+    const char* message;
+  } cases[] = {
+      {"xy", "not valid at"},
+      {"", "not valid at"},
+      {"n <xy>", "not valid at"},
+      {"n >x@y", "no valid domain name with RB"},
+      {"a>@b", "no valid domain name with RB"},
+      {"a <>x@y", "no valid domain name with RB"},
+      {"x@y <z>", "not valid leftbracket"},
+      {"x@<y>", "not valid leftbracket"},
+      {"x@y> <z", "not valid leftbracket"},
+      {"x\n@y", "not valid line break"},
+      {"x@y\r", "not valid line break"},
+      {"n <x@y\n.z>", "not valid line break"},
+      {"n <\rx@y>", "not valid line break"},
+      // The older checks keep their precedence over the line-break check.
+      {"x\n@<y>", "not valid leftbracket"},
+      {"n\n>x@y", "no valid domain name with RB"},
+      {"x\ny", "not valid at"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    working_copy_fixture fixture(c.input);
+    try {
+      fixture.split();
+      ADD_FAILURE() << "accepted";
+    } catch (const failure& refused) {
+      EXPECT_STREQ(refused.what(), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmora
