@@ -56,9 +56,10 @@ int format_address(int argc, const char* const* argv, std::FILE* out) {
 
   if (parts.display_name != nullptr) {
     std::string escaped = encode_display_name(parts.display_name);
-    std::fprintf(out, "=?%s?Q?%s?= ", charset.c_str(), escaped.c_str());
+    std::fprintf(out, "=?%s?Q?%s?= <%s@%s>", charset.c_str(), escaped.c_str(), parts.local_part, domain);
+  } else {
+    std::fprintf(out, "<%s@%s>", parts.local_part, domain);
   }
-  std::fprintf(out, "<%s@%s>", parts.local_part, domain);
   return 0;
 }
 

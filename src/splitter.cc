@@ -13,7 +13,11 @@ bool is_c_space(char c) {
 }
 
 bool has_line_break(const char* text) {
-  return std::strpbrk(text, "\r\n") != nullptr;
+  for (; *text != '\0'; ++text) {
+    if (*text == '\r' || *text == '\n')
+      return true;
+  }
+  return false;
 }
 
 // Trims the name that ends just before `end` in place: trailing whitespace

@@ -1,0 +1,51 @@
+/*
+ * The floor for velmora's start-up cost: a minimal C program making the
+ * same library calls velmora makes on a path and printing a result of the
+ * same shape and size, with none of its own work (no option scanning,
+ * splitting or escaping: it is handed the pieces ready-made).
+ *
+ * usage: velmora_floor [-c] [ESCAPED_NAME] LOCAL DOMAIN
+ */
+#include <langinfo.h>
+#include <locale.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#if VELMORA_IDNA
+#include <idna.h>
+#endif
+
+int main(int argc, char **argv) {
+  int convert = argc > 1 && strcmp(argv[1], "-c") == 0;
+  argv += 1 + convert;
+  argc -= 1 + convert;
+  if (argc != 2 && argc != 3)
+    return 1;
+  const char *name = argc == 3 ? argv[0] : NULL;
+  const char *local = argv[argc - 2];
+  const char *domain = argv[argc - 1];
+
+  const char *charset = "";
+  locale_t locale = (locale_t)0;
+  if (name != NULL || convert) {
+    charset = getenv("CHARSET");
+    if (charset == NULL) {
+      locale = newlocale(LC_CTYPE_MASK, "", (locale_t)0);
+      charset = locale ? nl_langinfo_l(CODESET, locale) : "UTF-8";
+    }
+  }
+
+  char *converted = NULL;
+#if VELMORA_IDNA
+  if (convert && idna_to_ascii_lz(domain, &converted, 0) == IDNA_SUCCESS)
+    domain = converted;
+#endif
+  if (name != NULL)
+    printf("=?%s?Q?%s?= <%s@%s>", charset, name, local, domain);
+  else
+    printf("<%s@%s>", local, domain);
+  free(converted);
+  if (locale)
+    freelocale(locale);
+  return 0;
+}
