@@ -89,7 +89,11 @@ CASES = [
     # Length of the argument: 1023 bytes fit, 1024 do not.
     Case([b"a" * 1021 + b"@b"], b"<" + b"a" * 1021 + b"@b>"),
     Case([b"a" * 1022 + b"@b"], b"address too long", 1),
-    Case([b"n" * 131000 + b" <a@b>"], b"address too long", 1),
+    # Linux refuses a single argument of 128 KiB or more before the program starts.
+    Case([b"n" * (131071 - 6) + b" <a@b>"], b"address too long", 1),
+    # Bytes the terminal would act on go through raw in the address.
+    Case([b"x\x01\x7f\xffy <l\x01\x7f\xffl@d\x01\x7f\xffd>"],
+         b"=?UTF-8?Q?x=01=7F=FFy?= <l\x01\x7f\xffl@d\x01\x7f\xffd>"),
     # The character set label.
     Case([b"n <a@b>"], b"=??Q?n?= <a@b>", env={"CHARSET": ""}),
     Case([b"n <a@b>"], b"=?UTF-8?Q?n?= <a@b>", env={"CHARSET": None, "LANG": "C.UTF-8"}),
@@ -101,6 +105,9 @@ CASES = [
     Case([b"n <a@b>"], b"=?UTF-8?Q?n?= <a@b>",
          env={**NO_CHARSET, **LATIN1, "LC_CTYPE": "de_DE.ISO-8859-1", "LC_ALL": "C.UTF-8"}),
     Case([b"n <a@b>"], b"=?KOI8-R?Q?n?= <a@b>", env={**LATIN1, "CHARSET": "KOI8-R"}),
+    # CHARSET is the user's own setting and is written as it is.
+    Case([b"n <a@b>"], b"=?" + b"C" * 4096 + b"?Q?n?= <a@b>", env={"CHARSET": "C" * 4096}),
+    Case([b"n <a@b>"], b"=?\xe9\xff?Q?n?= <a@b>", env={"CHARSET": b"\xe9\xff"}),
     # The domain conversion.
     Case([b"-c", b"a@b\xc3\xbccher.example"], b"<a@xn--bcher-kva.example>",
          noidn=(b"<a@b\xc3\xbccher.example>", 0)),
@@ -115,6 +122,14 @@ CASES = [
     Case([b"-c", b"n <a@" + LONG_LABEL + b">"], TOO_LARGE, 1,
          noidn=(b"=?UTF-8?Q?n?= <a@" + LONG_LABEL + b">", 0)),
     Case([b"-c", b"xy"], b"not valid at", 1),
+    Case([b"-c", b"a@b\xc3(.example"], b"ToASCII() failed (9): Character encoding conversion error\n", 1,
+         noidn=(b"<a@b\xc3(.example>", 0)),
+    Case([b"-c", b"a@" + b"x" * 63 + b".example"], b"<a@" + b"x" * 63 + b".example>"),
+    Case([b"-c", b"a@b..example"], TOO_LARGE, 1, noidn=(b"<a@b..example>", 0)),
+    Case([b"-c", b"a@xn--abc.example"], b"<a@xn--abc.example>"),
+    Case([b"-c", b"a@xn--b\xc3\xbccher.example"],
+         b"ToASCII() failed (8): Input already contain ACE prefix ('xn--')\n", 1,
+         noidn=(b"<a@xn--b\xc3\xbccher.example>", 0)),
 ]
 
 
@@ -143,13 +158,17 @@ class CommandLineTest(unittest.TestCase):
 
     def environment(self, extra):
         env = {"CHARSET": "UTF-8"}
-        if "PATH" in os.environ:
-            env["PATH"] = os.environ["PATH"]
+        # The path, and the sanitizers' settings when the binary has them.
+        for name in ("PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
         for name, value in extra.items():
             if value is None:
                 env.pop(name, None)
-            else:
+            elif isinstance(value, str):
                 env[name] = value.replace("{locpath}", self.locpath)
+            else:
+                env[name] = value
         return env
 
     def test_table(self):

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Checks the shared libraries the velmora binary asks for (NEEDED):
-the C library and its loader, and Libidn exactly when IDNA support is on.
+the C library and its loader, and Libidn exactly when IDNA support is on;
+and that it carries the usual hardening (PIE, RELRO, stack protector,
+fortified C library calls).
 
-usage: deps_test.py BINARY --idna on|off
+usage: deps_test.py BINARY --idna on|off [--fortify on|off]
 """
 
 import re
@@ -15,19 +17,42 @@ LIBIDN = {"libidn.so.12"}
 
 
 def needed(binary):
-    dynamic = subprocess.run(["readelf", "-d", binary], capture_output=True, text=True, check=True).stdout
+    dynamic = readelf("-d", binary)
     return set(re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic))
+
+
+def readelf(*args):
+    return subprocess.run(["readelf", "--wide"] + list(args), capture_output=True, text=True, check=True).stdout
+
+
+def missing_hardening(binary, fortify):
+    missing = []
+    if "Flags: PIE" not in readelf("-d", binary):
+        missing.append("position-independent executable")
+    if "GNU_RELRO" not in readelf("-l", binary):
+        missing.append("RELRO")
+    imported = readelf("--dyn-syms", binary)
+    if "__stack_chk_fail" not in imported:
+        missing.append("stack protector")
+    if fortify and "__fprintf_chk" not in imported:
+        missing.append("_FORTIFY_SOURCE")
+    return missing
 
 
 def main():
     binary, idna = sys.argv[1], sys.argv[3] == "on"
+    fortify = sys.argv[5:6] != ["off"]
     required = C_LIBRARY | (LIBIDN if idna else set())
     found = needed(binary)
     if not (required <= found <= required | LOADER):
         print("%s needs %s; expected %s (and at most %s besides)"
               % (binary, sorted(found), sorted(required), sorted(LOADER)))
         return 1
-    print("%s needs %s" % (binary, sorted(found)))
+    missing = missing_hardening(binary, fortify)
+    if missing:
+        print("%s lacks: %s" % (binary, ", ".join(missing)))
+        return 1
+    print("%s needs %s and is hardened" % (binary, sorted(found)))
     return 0
 
 

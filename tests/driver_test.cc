@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,73 @@ TEST(Run, RefusesAnAddressThatDoesNotFit) {
     outcome result = run_with({c.address});
     EXPECT_EQ(result.output, c.output);
     EXPECT_EQ(result.status, c.status);
+  }
+}
+
+// Sets CHARSET for one test and restores what was there.
+class charset_fixture : public testing::Test {
+protected:
+  void SetUp() override {
+    if (const char* old = std::getenv("CHARSET"))
+      saved_ = old;
+    setenv("CHARSET", "UTF-8", 1);
+  }
+  void TearDown() override {
+    if (saved_)
+      setenv("CHARSET", saved_->c_str(), 1);
+    else
+      unsetenv("CHARSET");
+  }
+
+private:
+  std::optional<std::string> saved_;
+};
+
+using RunEveryByte = charset_fixture;
+
+// Each byte value in the middle of the display name, the local part and the
+// domain, through the whole program. The bytes that steer the splitter have
+// rows of their own; every other byte passes through the bracketed address
+// raw and reaches the name either raw or as its "=XX" escape.
+TEST_F(RunEveryByte, InEachPiece) {
+  const struct {
+    char byte;
+    outcome name, local, domain;  // for "x?y <l@d>", "n <l?l@d>", "n <l@d?d>"
+  } steering[] = {
+      {'\n', {"=?UTF-8?Q?x=0Ay?= <l@d>", 0}, {"not valid line break", 1}, {"not valid line break", 1}},
+      {'\r', {"=?UTF-8?Q?x=0Dy?= <l@d>", 0}, {"not valid line break", 1}, {"not valid line break", 1}},
+      {'<', {"=?UTF-8?Q?x?= <y <l@d>", 0}, {"=?UTF-8?Q?n?= <l<l@d>", 0}, {"=?UTF-8?Q?n?= <l@d<d>", 0}},
+      {'>', {"no valid domain name with RB", 1}, {"no valid domain name with RB", 1}, {"=?UTF-8?Q?n?= <l@d>", 0}},
+      {'@', {"not valid leftbracket", 1}, {"=?UTF-8?Q?n?= <l@l@d>", 0}, {"=?UTF-8?Q?n?= <l@d@d>", 0}},
+  };
+  for (int b = 1; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    const std::string byte(1, static_cast<char>(b));
+    outcome name = run_with({"x" + byte + "y <l@d>"});
+    outcome local = run_with({"n <l" + byte + "l@d>"});
+    outcome domain = run_with({"n <l@d" + byte + "d>"});
+
+    const auto* row = std::find_if(std::begin(steering), std::end(steering),
+                                   [&](const auto& r) { return r.byte == byte[0]; });
+    if (row != std::end(steering)) {
+      EXPECT_EQ(name.output, row->name.output);
+      EXPECT_EQ(name.status, row->name.status);
+      EXPECT_EQ(local.output, row->local.output);
+      EXPECT_EQ(local.status, row->local.status);
+      EXPECT_EQ(domain.output, row->domain.output);
+      EXPECT_EQ(domain.status, row->domain.status);
+      continue;
+    }
+    char escape[4];
+    std::snprintf(escape, sizeof escape, "=%02X", b);
+    EXPECT_TRUE(name.output == "=?UTF-8?Q?x" + byte + "y?= <l@d>" ||
+                name.output == "=?UTF-8?Q?x" + std::string(escape) + "y?= <l@d>")
+        << name.output;
+    EXPECT_EQ(name.status, 0);
+    EXPECT_EQ(local.output, "=?UTF-8?Q?n?= <l" + byte + "l@d>");
+    EXPECT_EQ(local.status, 0);
+    EXPECT_EQ(domain.output, "=?UTF-8?Q?n?= <l@d" + byte + "d>");
+    EXPECT_EQ(domain.status, 0);
   }
 }
 

@@ -1,0 +1,94 @@
+// Fuzzes the whole program in-process: the input, split at NUL bytes, is the
+// argument vector. Whatever it is, the output must be exactly the usage
+// text, exactly one known message, or a whole result.
+#include <idna.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver.h"
+
+namespace {
+
+void require(bool holds) {
+  if (!holds)
+    std::abort();
+}
+
+std::string usage_text() {
+  char* text = nullptr;
+  std::size_t length = 0;
+  std::FILE* out = open_memstream(&text, &length);
+  velmora::print_usage(out);
+  std::fclose(out);
+  std::string usage(text, length);
+  std::free(text);
+  return usage;
+}
+
+bool is_fixed_message(std::string_view output) {
+  return output == "not valid at" || output == "no valid domain name with RB" ||
+         output == "not valid leftbracket" || output == "not valid line break" ||
+         output == "address too long";
+}
+
+// "ToASCII() failed (%d): %s\n" with Libidn's own text for the code.
+bool is_conversion_message(const std::string& output) {
+  int code = 0;
+  if (std::sscanf(output.c_str(), "ToASCII() failed (%d)", &code) != 1 || code == 0)
+    return false;
+  char expected[256];
+  std::snprintf(expected, sizeof expected, "ToASCII() failed (%d): %s\n", code,
+                idna_strerror(static_cast<Idna_rc>(code)));
+  return output == expected;
+}
+
+bool is_result(std::string_view output) {
+  return !output.empty() && output.back() == '>' && output.find_first_of("\r\n") == std::string_view::npos &&
+         (output.front() == '<' || output.rfind("=?", 0) == 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The character set then comes from the locale, and -c hands it to Libidn.
+  unsetenv("CHARSET");
+  setenv("LANG", "C.UTF-8", 1);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::string usage = usage_text();
+
+  std::vector<std::string> arguments{"velmora"};
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  for (std::size_t start = 0; start <= input.size();) {
+    std::size_t end = std::min(input.find('\0', start), input.size());
+    arguments.emplace_back(input.substr(start, end - start));
+    start = end + 1;
+  }
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments)
+    argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
+
+  char* text = nullptr;
+  std::size_t length = 0;
+  std::FILE* out = open_memstream(&text, &length);
+  int status = velmora::run(static_cast<int>(arguments.size()), argv.data(), out);
+  std::fclose(out);
+  std::string output(text, length);
+  std::free(text);
+
+  const bool result = is_result(output);
+  require(result || output == usage || is_fixed_message(output) || is_conversion_message(output));
+  require((status == 0) == result);
+  require(status == 0 || status == 1);
+  require(std::getenv("CHARSET") == nullptr);
+  return 0;
+}

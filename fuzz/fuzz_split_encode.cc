@@ -1,0 +1,90 @@
+// Fuzzes the splitter and the encoder on arbitrary bytes as the working
+// copy, checking what must hold for every input rather than recomputing the
+// answer.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "encoder.h"
+#include "failure.h"
+#include "splitter.h"
+
+namespace {
+
+void require(bool holds) {
+  if (!holds)
+    std::abort();
+}
+
+bool is_c_space(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool has_line_break(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+int hex_value(char digit) {
+  if (digit >= '0' && digit <= '9')
+    return digit - '0';
+  if (digit >= 'A' && digit <= 'F')
+    return digit - 'A' + 10;
+  return -1;
+}
+
+// The escaped name is safe inside "=?charset?Q?...?=" and un-escapes to the
+// name exactly.
+void check_escaped(std::string_view name, std::string_view escaped) {
+  std::string decoded;
+  for (std::size_t i = 0; i < escaped.size(); ++i) {
+    char c = escaped[i];
+    require(c == ' ' || c == '\t' || (c > ' ' && c < 0x7F));
+    require(c != '?' && c != '_');
+    if (c != '=') {
+      decoded += c;
+      continue;
+    }
+    require(i + 2 < escaped.size());
+    int high = hex_value(escaped[i + 1]);
+    int low = hex_value(escaped[i + 2]);
+    require(high >= 0 && low >= 0);
+    decoded += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  require(decoded == name);
+}
+
+bool is_splitter_message(std::string_view message) {
+  return message == "not valid at" || message == "no valid domain name with RB" ||
+         message == "not valid leftbracket" || message == "not valid line break";
+}
+
+bool points_into(const char* piece, const char* copy, std::size_t length) {
+  return piece >= copy && piece <= copy + length;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  char copy[velmora::working_copy_size];
+  std::size_t length = strnlen(reinterpret_cast<const char*>(data), std::min(size, sizeof copy - 1));
+  std::memcpy(copy, data, length);
+  copy[length] = '\0';
+
+  try {
+    velmora::address_parts parts = velmora::split_address(copy);
+    require(points_into(parts.local_part, copy, length) && points_into(parts.domain, copy, length));
+    require(!has_line_break(parts.local_part) && !has_line_break(parts.domain));
+    if (parts.display_name != nullptr) {
+      require(points_into(parts.display_name, copy, length));
+      std::string_view name(parts.display_name);
+      require(!name.empty() && !is_c_space(name.front()) && !is_c_space(name.back()));
+      check_escaped(name, velmora::encode_display_name(name));
+    }
+  } catch (const velmora::failure& refused) {
+    require(is_splitter_message(refused.what()));
+  }
+  return 0;
+}
