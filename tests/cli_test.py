@@ -5,13 +5,12 @@ it writes and its exit status.
 usage: cli_test.py BINARY --idna on|off [--wrapper 'valgrind ...']
 """
 
-import argparse
 import os
-import shlex
 import subprocess
-import sys
 import tempfile
 import unittest
+
+import harness
 
 USAGE = (
     b"usage: velmora [-c] <domain_name in locale's encoding>\n"
@@ -198,13 +197,9 @@ class CommandLineTest(unittest.TestCase):
 
 def main():
     global BINARY, IDNA, WRAPPER
-    parser = argparse.ArgumentParser()
-    parser.add_argument("binary")
-    parser.add_argument("--idna", choices=["on", "off"], required=True)
-    parser.add_argument("--wrapper", default="")
-    options, rest = parser.parse_known_args()
-    BINARY, IDNA, WRAPPER = options.binary, options.idna == "on", shlex.split(options.wrapper)
-    unittest.main(argv=[sys.argv[0]] + rest)
+    options, argv = harness.parse_command_line()
+    BINARY, IDNA, WRAPPER = options.path, options.idna, options.wrapper
+    unittest.main(argv=argv)
 
 
 if __name__ == "__main__":

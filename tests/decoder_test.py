@@ -9,9 +9,10 @@ usage: decoder_test.py BINARY --idna on|off
 import email
 import email.policy
 import subprocess
-import sys
 import unittest
 from email.header import decode_header, make_header
+
+import harness
 
 LOCAL, DOMAIN = "user", "example.com"
 ADDRESS = "%s@%s" % (LOCAL, DOMAIN)
@@ -119,10 +120,9 @@ class DecoderTest(unittest.TestCase):
 
 def main():
     global BINARY, IDNA
-    if len(sys.argv) < 4 or sys.argv[2] != "--idna":
-        sys.exit(__doc__)
-    BINARY, IDNA = sys.argv[1], sys.argv[3] == "on"
-    unittest.main(argv=[sys.argv[0]] + sys.argv[4:])
+    options, argv = harness.parse_command_line()
+    BINARY, IDNA = options.path, options.idna
+    unittest.main(argv=argv)
 
 
 if __name__ == "__main__":

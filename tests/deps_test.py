@@ -11,6 +11,8 @@ import re
 import subprocess
 import sys
 
+import harness
+
 C_LIBRARY = {"libc.so.6"}
 LOADER = {"ld-linux-x86-64.so.2"}  # the static unwinder's _dl_find_object
 LIBIDN = {"libidn.so.12"}
@@ -40,8 +42,8 @@ def missing_hardening(binary, fortify):
 
 
 def main():
-    binary, idna = sys.argv[1], sys.argv[3] == "on"
-    fortify = sys.argv[5:6] != ["off"]
+    options, _ = harness.parse_command_line()
+    binary, idna, fortify = options.path, options.idna, options.fortify
     required = C_LIBRARY | (LIBIDN if idna else set())
     found = needed(binary)
     if not (required <= found <= required | LOADER):

@@ -7,9 +7,10 @@ usage: package_test.py BUILD_TREE --idna on|off
 
 import os
 import subprocess
-import sys
 import tempfile
 import unittest
+
+import harness
 
 TREE = None
 IDNA = None
@@ -65,10 +66,9 @@ class PackageTest(unittest.TestCase):
 
 def main():
     global TREE, IDNA
-    if len(sys.argv) < 4 or sys.argv[2] != "--idna":
-        sys.exit(__doc__)
-    TREE, IDNA = sys.argv[1], sys.argv[3] == "on"
-    unittest.main(argv=[sys.argv[0]] + sys.argv[4:])
+    options, argv = harness.parse_command_line()
+    TREE, IDNA = options.path, options.idna
+    unittest.main(argv=argv)
 
 
 if __name__ == "__main__":
