@@ -8,7 +8,8 @@ namespace {
 
 // How one byte is written inside the encoded word: the byte itself, or "="
 // and two upper-case hex digits. A form is stored whole, with one 4-byte
-// copy; the bytes past its length are overwritten by the next form.
+// copy; the bytes past its length are overwritten by the next form, or lie
+// past the end of the text.
 struct written_form {
   char text[3];
   unsigned char length;
@@ -18,7 +19,7 @@ struct written_form {
 // - control bytes other than tab, line feed included (a raw one would end
 //   the header line), and "=" (the escape character itself);
 // - "?" (a raw one before "=" ends the word early in many readers) and "_"
-//   (every reader shows it as a space);
+//   (the Q encoding's own spelling of a space);
 // - the phrase specials `"(),:;[\]`, which readers split or misparse on;
 // - DEL and every byte above 0x7E.
 // Space, tab and the other printable ASCII bytes stay as they are.
@@ -45,7 +46,7 @@ static_assert(sizeof(written_form) == 4);
 constexpr std::size_t chunk_bytes = 128;
 
 // Escapes `bytes` onto the end of `out`, a chunk at a time through a small
-// buffer, so that no byte of the result is written twice.
+// buffer, so the string is never zero-filled ahead of the text.
 void append_escaped(std::string_view bytes, std::string& out) {
   char chunk[3 * chunk_bytes + 1];  // room for the last form's fourth byte
   while (!bytes.empty()) {
