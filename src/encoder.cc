@@ -43,7 +43,7 @@ constexpr std::array<written_form, 256> make_forms() {
 constexpr std::array<written_form, 256> forms = make_forms();
 static_assert(sizeof(written_form) == 4);
 
-constexpr std::size_t chunk_bytes = 128;
+constexpr std::size_t chunk_bytes = 512;
 
 // Escapes `bytes` onto the end of `out`, a chunk at a time through a small
 // buffer, so the string is never zero-filled ahead of the text.
