@@ -59,12 +59,28 @@ TEST(EncodeDisplayName, EveryByte) {
   }
 }
 
-TEST(EncodeDisplayName, LongNameAllEscaped) {
-  const std::string name(1000, '\xE9');
-  std::string expected;
-  for (int i = 0; i < 1000; ++i)
-    expected += "=E9";
-  EXPECT_EQ(encode_display_name(name), expected);
+// Long names cross the encoder's internal chunks; no byte may be lost or
+// doubled at a boundary, whatever mix of escaped and plain bytes meets it.
+TEST(EncodeDisplayName, LongNames) {
+  const struct {
+    std::string unit;
+    std::string encoded_unit;
+    int repeats;
+  } cases[] = {
+      {"\xE9", "=E9", 1000},
+      {"a", "a", 1023},
+      {"a_\xE9.", "a=5F=E9.", 400},
+      {"ab\xE9", "ab=E9", 333},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoded_unit);
+    std::string name, expected;
+    for (int i = 0; i < c.repeats; ++i) {
+      name += c.unit;
+      expected += c.encoded_unit;
+    }
+    EXPECT_EQ(encode_display_name(name), expected);
+  }
 }
 
 }  // namespace
