@@ -25,10 +25,6 @@ LONG_LABEL = b"x" * 64
 LATIN1 = {"LOCPATH": "{locpath}", "LANG": "de_DE.ISO-8859-1"}
 NO_CHARSET = {"CHARSET": None}
 
-BINARY = None
-IDNA = None
-WRAPPER = []
-
 
 class Case:
     """One run: arguments, extra environment (None removes a variable), and
@@ -40,7 +36,7 @@ class Case:
         self.env, self.noidn = env or {}, noidn
 
     def expected(self):
-        if not IDNA and self.noidn is not None:
+        if not harness.options.idna and self.noidn is not None:
             return self.noidn
         return self.out, self.status
 
@@ -133,8 +129,8 @@ CASES = [
 
 
 def run(args, env=None, stdout=subprocess.PIPE):
-    return subprocess.run(WRAPPER + [BINARY] + args, env=env, stdout=stdout,
-                          stderr=subprocess.PIPE, check=False)
+    return subprocess.run(harness.options.wrapper + [harness.options.path] + args, env=env,
+                          stdout=stdout, stderr=subprocess.PIPE, check=False)
 
 
 class CommandLineTest(unittest.TestCase):
@@ -190,17 +186,10 @@ class CommandLineTest(unittest.TestCase):
             result = run([b"n <a@b>"], env, stdout=full)
         self.assertEqual((result.returncode, result.stderr), (1, b""))
         closed = subprocess.run(
-            WRAPPER + [BINARY, "a@b"], env=env, stderr=subprocess.PIPE,
+            harness.options.wrapper + [harness.options.path, "a@b"], env=env, stderr=subprocess.PIPE,
             check=False, pass_fds=(), close_fds=True, preexec_fn=lambda: os.close(1))
         self.assertEqual(closed.returncode, 1)
 
 
-def main():
-    global BINARY, IDNA, WRAPPER
-    options, argv = harness.parse_command_line()
-    BINARY, IDNA, WRAPPER = options.path, options.idna, options.wrapper
-    unittest.main(argv=argv)
-
-
 if __name__ == "__main__":
-    main()
+    harness.main()

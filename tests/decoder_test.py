@@ -58,12 +58,10 @@ binmode STDOUT, ':encoding(UTF-8)';
 while (my $value = <STDIN>) { chomp $value; print Encode::decode('MIME-Header', $value), "\n"; }
 """
 
-BINARY = None
-IDNA = None
-
 
 def velmora(args, charset):
-    result = subprocess.run([BINARY] + args, env={"CHARSET": charset}, capture_output=True, check=False)
+    result = subprocess.run([harness.options.path] + args, env={"CHARSET": charset},
+                            capture_output=True, check=False)
     return result.stdout, result.returncode
 
 
@@ -102,7 +100,7 @@ class DecoderTest(unittest.TestCase):
                 self.assertEqual(value, "%s <%s>" % (name, ADDRESS))
 
     def test_domains_match_python_idna(self):
-        if not IDNA:
+        if not harness.options.idna:
             self.skipTest("built without IDNA support")
         for domain in DOMAINS:
             with self.subTest(domain=domain):
@@ -111,19 +109,12 @@ class DecoderTest(unittest.TestCase):
                 self.assertEqual((out.decode("ascii"), status), (expected, 0))
 
     def test_unassigned_code_point_is_refused(self):
-        if not IDNA:
+        if not harness.options.idna:
             self.skipTest("built without IDNA support")
         UNASSIGNED.encode("idna")  # Python's codec accepts it
         out, status = velmora([b"-c", ("%s@%s" % (LOCAL, UNASSIGNED)).encode()], "UTF-8")
         self.assertEqual((out, status), (b"ToASCII() failed (1): String preparation failed\n", 1))
 
 
-def main():
-    global BINARY, IDNA
-    options, argv = harness.parse_command_line()
-    BINARY, IDNA = options.path, options.idna
-    unittest.main(argv=argv)
-
-
 if __name__ == "__main__":
-    main()
+    harness.main()

@@ -6,6 +6,10 @@
 import argparse
 import shlex
 import sys
+import unittest
+
+# The parsed command line, once main() has run.
+options = None
 
 
 def parse_command_line():
@@ -22,3 +26,11 @@ def parse_command_line():
     options.fortify = options.fortify == "on"
     options.wrapper = shlex.split(options.wrapper)
     return options, [sys.argv[0]] + rest
+
+
+def main():
+    """Parses the command line into `options`, then runs the calling
+    script's tests."""
+    global options
+    options, argv = parse_command_line()
+    unittest.main(module="__main__", argv=argv)

@@ -12,13 +12,11 @@ import unittest
 
 import harness
 
-TREE = None
-IDNA = None
 ADDRESS = "J\u00f6rg <joerg@b\u00fccher.example>".encode()
 
 
 def expected_output():
-    domain = b"xn--bcher-kva.example" if IDNA else "b\u00fccher.example".encode()
+    domain = b"xn--bcher-kva.example" if harness.options.idna else "b\u00fccher.example".encode()
     return b"=?UTF-8?Q?J=C3=B6rg?= <joerg@" + domain + b">"
 
 
@@ -34,28 +32,28 @@ class PackageTest(unittest.TestCase):
 
     def test_install(self):
         root = os.path.join(self.scratch.name, "root")
-        subprocess.run(["cmake", "--install", TREE, "--prefix", "/usr"], env={**os.environ, "DESTDIR": root},
-                       stdout=subprocess.DEVNULL, check=True)
+        subprocess.run(["cmake", "--install", harness.options.path, "--prefix", "/usr"],
+                       env={**os.environ, "DESTDIR": root}, stdout=subprocess.DEVNULL, check=True)
         self.assertTrue(os.path.isfile(os.path.join(root, "usr/share/man/man1/velmora.1")))
         result = run_velmora(root)
         self.assertEqual((result.stdout, result.returncode), (expected_output(), 0))
 
     def test_debian_package(self):
         out = os.path.join(self.scratch.name, "out")
-        subprocess.run(["cpack", "-G", "DEB", "--config", os.path.join(TREE, "CPackConfig.cmake"), "-B", out],
-                       stdout=subprocess.DEVNULL, check=True)
+        config = os.path.join(harness.options.path, "CPackConfig.cmake")
+        subprocess.run(["cpack", "-G", "DEB", "--config", config, "-B", out], stdout=subprocess.DEVNULL, check=True)
         [package] = [os.path.join(out, f) for f in os.listdir(out) if f.endswith(".deb")]
 
         def field(name):
             return subprocess.run(["dpkg-deb", "-f", package, name], capture_output=True, text=True,
                                   check=True).stdout.strip()
 
-        name, other = ("velmora", "velmora-noidn") if IDNA else ("velmora-noidn", "velmora")
+        name, other = ("velmora", "velmora-noidn") if harness.options.idna else ("velmora-noidn", "velmora")
         self.assertEqual(field("Package"), name)
         self.assertEqual(field("Conflicts"), other)
         self.assertEqual(field("Replaces"), other)
         self.assertIn("libc6", field("Depends"))
-        self.assertEqual("libidn12" in field("Depends"), IDNA)
+        self.assertEqual("libidn12" in field("Depends"), harness.options.idna)
 
         root = os.path.join(self.scratch.name, "root")
         subprocess.run(["dpkg", "-x", package, root], check=True)
@@ -64,12 +62,5 @@ class PackageTest(unittest.TestCase):
         self.assertEqual((result.stdout, result.returncode), (expected_output(), 0))
 
 
-def main():
-    global TREE, IDNA
-    options, argv = harness.parse_command_line()
-    TREE, IDNA = options.path, options.idna
-    unittest.main(argv=argv)
-
-
 if __name__ == "__main__":
-    main()
+    harness.main()
