@@ -188,7 +188,7 @@ class CommandLineTest(unittest.TestCase):
         closed = subprocess.run(
             harness.options.wrapper + [harness.options.path, "a@b"], env=env, stderr=subprocess.PIPE,
             check=False, pass_fds=(), close_fds=True, preexec_fn=lambda: os.close(1))
-        self.assertEqual(closed.returncode, 1)
+        self.assertEqual((closed.returncode, closed.stderr), (1, b""))
 
 
 if __name__ == "__main__":
