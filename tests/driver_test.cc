@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,35 @@ namespace {
 struct outcome {
   std::string output;
   int status;
+  bool operator==(const outcome&) const = default;
+};
+
+void PrintTo(const outcome& result, std::ostream* os) {
+  *os << "status " << result.status << ", output " << testing::PrintToString(result.output);
+}
+
+// Sets (or, given nullptr, unsets) one environment variable for a scope
+// and puts back what was there.
+class scoped_env {
+public:
+  scoped_env(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name))
+      saved_ = old;
+    assign(value);
+  }
+  ~scoped_env() { assign(saved_ ? saved_->c_str() : nullptr); }
+  scoped_env(const scoped_env&) = delete;
+  scoped_env& operator=(const scoped_env&) = delete;
+
+private:
+  void assign(const char* value) {
+    if (value)
+      setenv(name_, value, 1);
+    else
+      unsetenv(name_);
+  }
+  const char* name_;
+  std::optional<std::string> saved_;
 };
 
 // Runs the driver in-process on "velmora" followed by `arguments`.
@@ -89,47 +119,24 @@ TEST(Run, RefusesAnAddressThatDoesNotFit) {
   const std::string longest = local + "@b";  // 1023 bytes and the terminator
   const struct {
     std::string address;
-    std::string output;
-    int status;
+    outcome expected;
   } cases[] = {
-      {longest, std::string("<").append(longest).append(">"), 0},
-      {longest + "c", "address too long", 1},
-      {std::string(1'000'000, 'n') + " <a@b>", "address too long", 1},
+      {longest, {std::string("<").append(longest).append(">"), 0}},
+      {longest + "c", {"address too long", 1}},
+      {std::string(1'000'000, 'n') + " <a@b>", {"address too long", 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address.size());
-    outcome result = run_with({c.address});
-    EXPECT_EQ(result.output, c.output);
-    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(run_with({c.address}), c.expected);
   }
 }
-
-// Sets CHARSET for one test and restores what was there.
-class charset_fixture : public testing::Test {
-protected:
-  void SetUp() override {
-    if (const char* old = std::getenv("CHARSET"))
-      saved_ = old;
-    setenv("CHARSET", "UTF-8", 1);
-  }
-  void TearDown() override {
-    if (saved_)
-      setenv("CHARSET", saved_->c_str(), 1);
-    else
-      unsetenv("CHARSET");
-  }
-
-private:
-  std::optional<std::string> saved_;
-};
-
-using RunEveryByte = charset_fixture;
 
 // Each byte value in the middle of the display name, the local part and the
 // domain, through the whole program. The bytes that steer the splitter have
 // rows of their own; every other byte passes through the bracketed address
 // raw and reaches the name either raw or as its "=XX" escape.
-TEST_F(RunEveryByte, InEachPiece) {
+TEST(Run, EveryByteInEachPiece) {
+  scoped_env charset("CHARSET", "UTF-8");
   const struct {
     char byte;
     outcome name, local, domain;  // for "x?y <l@d>", "n <l?l@d>", "n <l@d?d>"
@@ -150,24 +157,19 @@ TEST_F(RunEveryByte, InEachPiece) {
     const auto* row = std::find_if(std::begin(steering), std::end(steering),
                                    [&](const auto& r) { return r.byte == byte[0]; });
     if (row != std::end(steering)) {
-      EXPECT_EQ(name.output, row->name.output);
-      EXPECT_EQ(name.status, row->name.status);
-      EXPECT_EQ(local.output, row->local.output);
-      EXPECT_EQ(local.status, row->local.status);
-      EXPECT_EQ(domain.output, row->domain.output);
-      EXPECT_EQ(domain.status, row->domain.status);
+      EXPECT_EQ(name, row->name);
+      EXPECT_EQ(local, row->local);
+      EXPECT_EQ(domain, row->domain);
       continue;
     }
     char escape[4];
     std::snprintf(escape, sizeof escape, "=%02X", b);
-    EXPECT_TRUE(name.output == "=?UTF-8?Q?x" + byte + "y?= <l@d>" ||
-                name.output == "=?UTF-8?Q?x" + std::string(escape) + "y?= <l@d>")
-        << name.output;
-    EXPECT_EQ(name.status, 0);
-    EXPECT_EQ(local.output, "=?UTF-8?Q?n?= <l" + byte + "l@d>");
-    EXPECT_EQ(local.status, 0);
-    EXPECT_EQ(domain.output, "=?UTF-8?Q?n?= <l@d" + byte + "d>");
-    EXPECT_EQ(domain.status, 0);
+    const outcome raw{"=?UTF-8?Q?x" + byte + "y?= <l@d>", 0};
+    const outcome escaped{"=?UTF-8?Q?x" + std::string(escape) + "y?= <l@d>", 0};
+    EXPECT_TRUE(name == raw || name == escaped)
+        << testing::PrintToString(name);
+    EXPECT_EQ(local, (outcome{"=?UTF-8?Q?n?= <l" + byte + "l@d>", 0}));
+    EXPECT_EQ(domain, (outcome{"=?UTF-8?Q?n?= <l@d" + byte + "d>", 0}));
   }
 }
 
@@ -183,12 +185,11 @@ TEST(Run, OutputThatCannotBeWrittenFails) {
 // The conversion names the user's character set to Libidn for the one call
 // only; a later run must still see CHARSET unset.
 TEST(Run, ConversionLeavesCharsetUnset) {
-  unsetenv("CHARSET");
-  setenv("LANG", "C.UTF-8", 1);
+  scoped_env charset("CHARSET", nullptr);
+  scoped_env lang("LANG", "C.UTF-8");
   EXPECT_EQ(run_with({"-c", "a@b\xC3\xBC" "cher.example"}).output, "<a@xn--bcher-kva.example>");
   EXPECT_EQ(std::getenv("CHARSET"), nullptr);
   EXPECT_EQ(run_with({"n <a@b>"}).output, "=?UTF-8?Q?n?= <a@b>");
-  unsetenv("LANG");
 }
 #endif
 
