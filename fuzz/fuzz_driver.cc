@@ -12,13 +12,11 @@
 #include <vector>
 
 #include "driver.h"
+#include "invariants.h"
 
 namespace {
 
-void require(bool holds) {
-  if (!holds)
-    std::abort();
-}
+using fuzz::require;
 
 std::string usage_text() {
   char* text = nullptr;
@@ -29,12 +27,6 @@ std::string usage_text() {
   std::string usage(text, length);
   std::free(text);
   return usage;
-}
-
-bool is_fixed_message(std::string_view output) {
-  return output == "not valid at" || output == "no valid domain name with RB" ||
-         output == "not valid leftbracket" || output == "not valid line break" ||
-         output == "address too long";
 }
 
 // "ToASCII() failed (%d): %s\n" with Libidn's own text for the code.
@@ -86,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::free(text);
 
   const bool result = is_result(output);
-  require(result || output == usage || is_fixed_message(output) || is_conversion_message(output));
+  require(result || output == usage || fuzz::is_fixed_message(output) || is_conversion_message(output));
   require((status == 0) == result);
   require(status == 0 || status == 1);
   require(std::getenv("CHARSET") == nullptr);

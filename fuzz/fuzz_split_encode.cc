@@ -9,14 +9,12 @@
 
 #include "encoder.h"
 #include "failure.h"
+#include "invariants.h"
 #include "splitter.h"
 
 namespace {
 
-void require(bool holds) {
-  if (!holds)
-    std::abort();
-}
+using fuzz::require;
 
 bool is_c_space(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
@@ -56,11 +54,6 @@ void check_escaped(std::string_view name, std::string_view escaped) {
   require(decoded == name);
 }
 
-bool is_splitter_message(std::string_view message) {
-  return message == "not valid at" || message == "no valid domain name with RB" ||
-         message == "not valid leftbracket" || message == "not valid line break";
-}
-
 bool points_into(const char* piece, const char* copy, std::size_t length) {
   return piece >= copy && piece <= copy + length;
 }
@@ -84,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check_escaped(name, velmora::encode_display_name(name));
     }
   } catch (const velmora::failure& refused) {
-    require(is_splitter_message(refused.what()));
+    require(fuzz::is_splitter_message(refused.what()));
   }
   return 0;
 }
