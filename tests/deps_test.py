@@ -36,7 +36,9 @@ def missing_hardening(binary, fortify):
     imported = readelf("--dyn-syms", binary)
     if "__stack_chk_fail" not in imported:
         missing.append("stack protector")
-    if fortify and "__fprintf_chk" not in imported:
+    # Which calls get a checked twin depends on the compiler (g++ checks
+    # fprintf, clang only memcpy here), so any one of them will do.
+    if fortify and not re.search(r"\b__\w+_chk@", imported.replace("__stack_chk_fail", "")):
         missing.append("_FORTIFY_SOURCE")
     return missing
 
