@@ -40,9 +40,17 @@ bool is_conversion_message(const std::string& output) {
   return output == expected;
 }
 
+// A whole result: no line break anywhere, raw or escaped in the encoded
+// word (whose escaped text holds no "?", so its first "?= " ends it).
 bool is_result(std::string_view output) {
-  return !output.empty() && output.back() == '>' && output.find_first_of("\r\n") == std::string_view::npos &&
-         (output.front() == '<' || output.rfind("=?", 0) == 0);
+  if (output.empty() || output.back() != '>' || output.find_first_of("\r\n") != std::string_view::npos)
+    return false;
+  if (output.front() == '<')
+    return true;
+  if (output.rfind("=?", 0) != 0)
+    return false;
+  std::string_view word = output.substr(0, output.find("?= "));
+  return word.find("=0A") == std::string_view::npos && word.find("=0D") == std::string_view::npos;
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(points_into(parts.display_name, copy, length));
       std::string_view name(parts.display_name);
       require(!name.empty() && !is_c_space(name.front()) && !is_c_space(name.back()));
+      require(!has_line_break(name));
       check_escaped(name, velmora::encode_display_name(name));
     }
   } catch (const velmora::failure& refused) {

@@ -62,8 +62,11 @@ address_parts split_address(char* working_copy) {
   }
 
   // A raw line break in the bracketed address would let the argument start a
-  // new header line of its own; the display name has its line breaks escaped.
-  if (has_line_break(parts.local_part) || has_line_break(parts.domain))
+  // new header line of its own. Escaped in the name it is harmless to the
+  // header but decodes to a name with a line break, which mail readers
+  // mangle or refuse: no real name holds one, so it is refused there too.
+  if ((parts.display_name != nullptr && has_line_break(parts.display_name)) ||
+      has_line_break(parts.local_part) || has_line_break(parts.domain))
     throw failure("not valid line break");
   return parts;
 }

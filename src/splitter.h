@@ -17,7 +17,7 @@ struct address_parts {
 
 // Cuts the working copy in place into name, local part and domain; throws
 // failure with the splitter's message when "@", "<" and ">" are misplaced
-// or the local part or domain holds a line break.
+// or a piece holds a line break.
 address_parts split_address(char* working_copy);
 
 }  // namespace velmora

@@ -79,7 +79,9 @@ CASES = [
     # A line break must never reach the header.
     Case([b"x\n@y"], b"not valid line break", 1),
     Case([b"n <x@y\r\nBcc: z@w>"], b"not valid line break", 1),
-    Case([b"a\r\nBcc z <x@y>"], b"=?UTF-8?Q?a=0D=0ABcc z?= <x@y>"),
+    Case([b"a\r\nBcc z <x@y>"], b"not valid line break", 1),
+    Case([b"a\nb <j@x>"], b"not valid line break", 1),
+    Case([b"\r\nJane\n <j@x>"], b"=?UTF-8?Q?Jane?= <j@x>"),
     Case([b"n <x@y>\r\nBcc: z@w"], b"=?UTF-8?Q?n?= <x@y>"),
     # Length of the argument: 1023 bytes fit, 1024 do not.
     Case([b"a" * 1021 + b"@b"], b"<" + b"a" * 1021 + b"@b>"),

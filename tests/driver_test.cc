@@ -141,8 +141,8 @@ TEST(Run, EveryByteInEachPiece) {
     char byte;
     outcome name, local, domain;  // for "x?y <l@d>", "n <l?l@d>", "n <l@d?d>"
   } steering[] = {
-      {'\n', {"=?UTF-8?Q?x=0Ay?= <l@d>", 0}, {"not valid line break", 1}, {"not valid line break", 1}},
-      {'\r', {"=?UTF-8?Q?x=0Dy?= <l@d>", 0}, {"not valid line break", 1}, {"not valid line break", 1}},
+      {'\n', {"not valid line break", 1}, {"not valid line break", 1}, {"not valid line break", 1}},
+      {'\r', {"not valid line break", 1}, {"not valid line break", 1}, {"not valid line break", 1}},
       {'<', {"=?UTF-8?Q?x?= <y <l@d>", 0}, {"=?UTF-8?Q?n?= <l<l@d>", 0}, {"=?UTF-8?Q?n?= <l@d<d>", 0}},
       {'>', {"no valid domain name with RB", 1}, {"no valid domain name with RB", 1}, {"=?UTF-8?Q?n?= <l@d>", 0}},
       {'@', {"not valid leftbracket", 1}, {"=?UTF-8?Q?n?= <l@l@d>", 0}, {"=?UTF-8?Q?n?= <l@d@d>", 0}},

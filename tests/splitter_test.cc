@@ -37,7 +37,6 @@ TEST(SplitAddress, Pieces) {
       {"\tab\t<x@y>", "ab", "x", "y"},
       {" \t\n\v\f\rab\r\f\v\n\t <x@y>", "ab", "x", "y"},
       {"a b <x@y>", "a b", "x", "y"},
-      {"a\nb <x@y>", "a\nb", "x", "y"},
       {"n<x@y>z", "n", "x", "y"},
       {" a<x@y>", "a", "x", "y"},
       {"x@y>", absent, "x", "y"},
@@ -53,7 +52,9 @@ TEST(SplitAddress, Pieces) {
       {"@", absent, "", ""},
       {"<@>", absent, "", ""},
       {"\"Doe, John\" <x@y>", "\"Doe, John\"", "x", "y"},
-      // Line breaks after the first ">" are dropped with the rest.
+      // Line breaks at the name's ends are white space and trimmed away;
+      // after the first ">" they are dropped with the rest.
+      {"Jane\n <j@x>", "Jane", "j", "x"},
       {"n <x@y>\r\nBcc: z@w", "n", "x", "y"},
   };
   for (const split_case& c : cases) {
@@ -95,9 +96,14 @@ TEST(SplitAddress, Refusals) {
       {"x@y\r", "not valid line break"},
       {"n <x@y\n.z>", "not valid line break"},
       {"n <\rx@y>", "not valid line break"},
+      {"a\nb <x@y>", "not valid line break"},
+      {"a\r\nBcc: z <x@y>", "not valid line break"},
+      {" a\rb\n<x@y>", "not valid line break"},
       // The older checks keep their precedence over the line-break check.
       {"x\n@<y>", "not valid leftbracket"},
       {"n\n>x@y", "no valid domain name with RB"},
+      {"a\nb >x@y", "no valid domain name with RB"},
+      {"a\nb@<y>", "not valid leftbracket"},
       {"x\ny", "not valid at"},
   };
   for (const auto& c : cases) {
