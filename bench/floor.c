@@ -1,6 +1,8 @@
 /*
  * The floor for velmora's start-up cost: a minimal C program making the
- * same library calls velmora makes on a path and printing a result of the
+ * same library calls velmora makes on a path (with -c: one idna_to_ascii_lz
+ * call, or an iconv conversion to UTF-8 and one idn2_to_ascii_8z call, as
+ * the build's library needs) and printing a result of the
  * same shape and size, with none of its own work (no option scanning,
  * splitting or escaping: it is handed the pieces ready-made).
  *
@@ -11,8 +13,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#if VELMORA_IDNA
+#if VELMORA_FLOOR_LIBIDN
 #include <idna.h>
+#elif VELMORA_FLOOR_LIBIDN2
+#include <iconv.h>
+#include <idn2.h>
 #endif
 
 int main(int argc, char **argv) {
@@ -36,9 +41,24 @@ int main(int argc, char **argv) {
   }
 
   char *converted = NULL;
-#if VELMORA_IDNA
+#if VELMORA_FLOOR_LIBIDN
   if (convert && idna_to_ascii_lz(domain, &converted, 0) == IDNA_SUCCESS)
     domain = converted;
+#elif VELMORA_FLOOR_LIBIDN2
+  if (convert) {
+    char utf8[4096];
+    char *in = (char *)domain, *out = utf8;
+    size_t in_left = strlen(domain), out_left = sizeof utf8 - 1;
+    iconv_t cd = iconv_open("UTF-8", charset);
+    if (cd != (iconv_t)-1 && iconv(cd, &in, &in_left, &out, &out_left) != (size_t)-1 &&
+        iconv(cd, NULL, NULL, &out, &out_left) != (size_t)-1) {
+      *out = '\0';
+      if (idn2_to_ascii_8z(utf8, &converted, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT) == IDN2_OK)
+        domain = converted;
+    }
+    if (cd != (iconv_t)-1)
+      iconv_close(cd);
+  }
 #endif
   if (name != NULL)
     printf("=?%s?Q?%s?= <%s@%s>", charset, name, local, domain);

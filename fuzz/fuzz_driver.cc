@@ -1,7 +1,11 @@
 // Fuzzes the whole program in-process: the input, split at NUL bytes, is the
 // argument vector. Whatever it is, the output must be exactly the usage
 // text, exactly one known message, or a whole result.
+#if VELMORA_FUZZ_LIBIDN2
+#include <idn2.h>
+#else
 #include <idna.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -29,14 +33,22 @@ std::string usage_text() {
   return usage;
 }
 
-// "ToASCII() failed (%d): %s\n" with Libidn's own text for the code.
+// The IDNA library's text for a result code.
+const char* conversion_text(int code) {
+#if VELMORA_FUZZ_LIBIDN2
+  return idn2_strerror(code);
+#else
+  return idna_strerror(static_cast<Idna_rc>(code));
+#endif
+}
+
+// "ToASCII() failed (%d): %s\n" with the library's own text for the code.
 bool is_conversion_message(const std::string& output) {
   int code = 0;
   if (std::sscanf(output.c_str(), "ToASCII() failed (%d)", &code) != 1 || code == 0)
     return false;
   char expected[256];
-  std::snprintf(expected, sizeof expected, "ToASCII() failed (%d): %s\n", code,
-                idna_strerror(static_cast<Idna_rc>(code)));
+  std::snprintf(expected, sizeof expected, "ToASCII() failed (%d): %s\n", code, conversion_text(code));
   return output == expected;
 }
 
@@ -56,7 +68,7 @@ bool is_result(std::string_view output) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The character set then comes from the locale, and -c hands it to Libidn.
+  // The character set then comes from the locale, and -c reads the domain in it.
   unsetenv("CHARSET");
   setenv("LANG", "C.UTF-8", 1);
   return 0;

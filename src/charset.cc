@@ -28,8 +28,10 @@ std::string user_charset() {
     return "UTF-8";
   std::string codeset = nl_langinfo_l(CODESET, locale.get());
   // The C locale's codeset says nothing about the user's text; UTF-8 is the
-  // likeliest encoding and a superset of it.
-  if (codeset == "ANSI_X3.4-1968")
+  // likeliest encoding and a superset of it. C libraries spell that codeset
+  // differently ("ANSI_X3.4-1968", "ASCII", "US-ASCII"), so it is asked for.
+  owned_locale c_locale(newlocale(LC_CTYPE_MASK, "C", locale_t{}));
+  if (c_locale && codeset == nl_langinfo_l(CODESET, c_locale.get()))
     return "UTF-8";
   return codeset;
 }

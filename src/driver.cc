@@ -6,12 +6,10 @@
 #include <string>
 
 #include "charset.h"
+#include "convert.h"
 #include "encoder.h"
 #include "failure.h"
 #include "splitter.h"
-#if VELMORA_IDNA
-#include "convert.h"
-#endif
 
 namespace velmora {
 namespace {
@@ -39,20 +37,16 @@ int format_address(int argc, const char* const* argv, std::FILE* out) {
   copy_address(command->address, copy);
   address_parts parts = split_address(copy.data());
 
-  // The build without IDNA support accepts -c and writes the domain as split.
-  const bool convert = VELMORA_IDNA && command->convert;
   std::string charset;
-  if (parts.display_name != nullptr || convert)
+  if (parts.display_name != nullptr || command->convert)
     charset = user_charset();
 
   const char* domain = parts.domain;
-#if VELMORA_IDNA
   malloced_string converted;
-  if (convert) {
+  if (command->convert) {
     converted = convert_domain(parts.domain, charset.c_str());
     domain = converted.get();
   }
-#endif
 
   if (parts.display_name != nullptr) {
     std::string escaped = encode_display_name(parts.display_name);

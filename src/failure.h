@@ -16,4 +16,8 @@ private:
   std::string message_;
 };
 
+// The failure of a domain conversion: "ToASCII() failed (CODE): TEXT" and
+// a line end, with the IDNA library's result code and its text for it.
+failure conversion_failure(int code, const char* text);
+
 }  // namespace velmora

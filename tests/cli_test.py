@@ -2,12 +2,10 @@
 """End-to-end tests: run the real velmora binary and compare every byte
 it writes and its exit status.
 
-usage: cli_test.py BINARY --idna on|off [--wrapper 'valgrind ...']
+usage: cli_test.py BINARY --idna libidn|libidn2|none [--wrapper 'valgrind ...']
 """
 
 import os
-import subprocess
-import tempfile
 import unittest
 
 import harness
@@ -21,24 +19,27 @@ USAGE = (
     b"       user@example.com\n"
 )
 TOO_LARGE = b"ToASCII() failed (5): Output would be too large or too small\n"
+LABEL_TOO_LONG = b"ToASCII() failed (-206): domain label longer than 63 characters\n"
+ICONV_FAIL = b"ToASCII() failed (-102): could not convert string to UTF-8\n"
 LONG_LABEL = b"x" * 64
-LATIN1 = {"LOCPATH": "{locpath}", "LANG": "de_DE.ISO-8859-1"}
+# Selects the Latin-1 locale the test makes (its directory is filled in).
+LATIN1 = {"LOCPATH": "", "LANG": harness.Latin1Locale.NAME}
 NO_CHARSET = {"CHARSET": None}
 
 
 class Case:
     """One run: arguments, extra environment (None removes a variable), and
-    the expected output and status; `noidn` overrides them for the build
-    without IDNA support."""
+    the expected output and status (of the Libidn build); `idn2` and `noidn`
+    override them for the libidn2 build and the build without IDNA support."""
 
-    def __init__(self, args, out, status=0, env=None, noidn=None):
+    def __init__(self, args, out, status=0, env=None, idn2=None, noidn=None):
         self.args, self.out, self.status = args, out, status
-        self.env, self.noidn = env or {}, noidn
+        self.env = env or {}
+        self.overrides = {"libidn2": idn2, "none": noidn}
 
     def expected(self):
-        if not harness.options.idna and self.noidn is not None:
-            return self.noidn
-        return self.out, self.status
+        override = self.overrides.get(harness.options.idna)
+        return override if override is not None else (self.out, self.status)
 
 
 CASES = [
@@ -108,73 +109,64 @@ CASES = [
     # The domain conversion.
     Case([b"-c", b"a@b\xc3\xbccher.example"], b"<a@xn--bcher-kva.example>",
          noidn=(b"<a@b\xc3\xbccher.example>", 0)),
-    # Only labels with non-ASCII characters go through nameprep.
+    # IDNA2003 leaves labels of plain ASCII as they are; IDNA2008 maps
+    # every label, to lower case among others.
     Case([b"-c", b"n <a@B\xc3\xbccher.Example>"], b"=?UTF-8?Q?n?= <a@xn--bcher-kva.Example>",
+         idn2=(b"=?UTF-8?Q?n?= <a@xn--bcher-kva.example>", 0),
          noidn=(b"=?UTF-8?Q?n?= <a@B\xc3\xbccher.Example>", 0)),
+    # IDNA2003 maps "\u00df" to "ss": a different domain from IDNA2008's.
+    Case([b"-c", b"a@stra\xc3\x9fe.de"], b"<a@strasse.de>", idn2=(b"<a@xn--strae-oqa.de>", 0),
+         noidn=(b"<a@stra\xc3\x9fe.de>", 0)),
     Case([b"-c", b"a@b\xc3\xbccher.example"], b"<a@xn--bcher-kva.example>", env=NO_CHARSET,
          noidn=(b"<a@b\xc3\xbccher.example>", 0)),
     Case([b"-c", b"a@b\xfccher.example"], b"<a@xn--bcher-kva.example>", env={**NO_CHARSET, **LATIN1},
          noidn=(b"<a@b\xfccher.example>", 0)),
-    Case([b"-c", b"a@" + LONG_LABEL], TOO_LARGE, 1, noidn=(b"<a@" + LONG_LABEL + b">", 0)),
-    Case([b"-c", b"n <a@" + LONG_LABEL + b">"], TOO_LARGE, 1,
+    Case([b"-c", b"a@" + LONG_LABEL], TOO_LARGE, 1, idn2=(LABEL_TOO_LONG, 1), noidn=(b"<a@" + LONG_LABEL + b">", 0)),
+    Case([b"-c", b"n <a@" + LONG_LABEL + b">"], TOO_LARGE, 1, idn2=(LABEL_TOO_LONG, 1),
          noidn=(b"=?UTF-8?Q?n?= <a@" + LONG_LABEL + b">", 0)),
     Case([b"-c", b"xy"], b"not valid at", 1),
     Case([b"-c", b"a@b\xc3(.example"], b"ToASCII() failed (9): Character encoding conversion error\n", 1,
-         noidn=(b"<a@b\xc3(.example>", 0)),
+         idn2=(ICONV_FAIL, 1), noidn=(b"<a@b\xc3(.example>", 0)),
+    # A character cut short at the end of the domain.
+    Case([b"-c", b"a@example.b\xc3"], b"ToASCII() failed (9): Character encoding conversion error\n", 1,
+         idn2=(ICONV_FAIL, 1), noidn=(b"<a@example.b\xc3>", 0)),
+    # An empty CHARSET reads the domain as ASCII; one CHARSET that names no
+    # character set at all cannot read it.
+    Case([b"-c", b"a@b\xc3\xbccher.example"], b"ToASCII() failed (9): Character encoding conversion error\n", 1,
+         env={"CHARSET": ""}, idn2=(ICONV_FAIL, 1), noidn=(b"<a@b\xc3\xbccher.example>", 0)),
+    Case([b"-c", b"a@example.com"], b"<a@example.com>", env={"CHARSET": ""}),
+    Case([b"-c", b"a@b\xc3\xbccher.example"], b"ToASCII() failed (9): Character encoding conversion error\n", 1,
+         env={"CHARSET": "NO-SUCH-CHARSET"}, idn2=(ICONV_FAIL, 1), noidn=(b"<a@b\xc3\xbccher.example>", 0)),
     Case([b"-c", b"a@" + b"x" * 63 + b".example"], b"<a@" + b"x" * 63 + b".example>"),
-    Case([b"-c", b"a@b..example"], TOO_LARGE, 1, noidn=(b"<a@b..example>", 0)),
-    Case([b"-c", b"a@xn--abc.example"], b"<a@xn--abc.example>"),
+    Case([b"-c", b"a@b..example"], TOO_LARGE, 1, idn2=(b"<a@b..example>", 0), noidn=(b"<a@b..example>", 0)),
+    # IDNA2008 checks that an ACE label decodes to a valid label.
+    Case([b"-c", b"a@xn--abc.example"], b"<a@xn--abc.example>",
+         idn2=(b"ToASCII() failed (-313): domain label has character forbidden in non-transitional mode (TR46)\n", 1)),
     Case([b"-c", b"a@xn--b\xc3\xbccher.example"],
          b"ToASCII() failed (8): Input already contain ACE prefix ('xn--')\n", 1,
+         idn2=(b"ToASCII() failed (-202): string contains invalid punycode data\n", 1),
          noidn=(b"<a@xn--b\xc3\xbccher.example>", 0)),
 ]
-
-
-def run(args, env=None, stdout=subprocess.PIPE):
-    return subprocess.run(harness.options.wrapper + [harness.options.path] + args, env=env,
-                          stdout=stdout, stderr=subprocess.PIPE, check=False)
 
 
 class CommandLineTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        # A Latin-1 locale of our own, so the tests do not depend on the
-        # locales the machine happens to have.
-        cls.tmp = tempfile.TemporaryDirectory()
-        made = subprocess.run(
-            ["localedef", "-i", "de_DE", "-f", "ISO-8859-1",
-             os.path.join(cls.tmp.name, "de_DE.ISO-8859-1")],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-        cls.locpath = cls.tmp.name
-        cls.have_latin1 = os.path.isdir(os.path.join(cls.tmp.name, "de_DE.ISO-8859-1"))
-        cls.localedef_status = made.returncode
+        cls.latin1 = harness.Latin1Locale()
 
     @classmethod
     def tearDownClass(cls):
-        cls.tmp.cleanup()
+        cls.latin1.cleanup()
 
     def environment(self, extra):
-        env = {"CHARSET": "UTF-8"}
-        # The path, and the sanitizers' settings when the binary has them.
-        for name in ("PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
-            if name in os.environ:
-                env[name] = os.environ[name]
-        for name, value in extra.items():
-            if value is None:
-                env.pop(name, None)
-            elif isinstance(value, str):
-                env[name] = value.replace("{locpath}", self.locpath)
-            else:
-                env[name] = value
-        return env
+        if "LOCPATH" in extra:
+            extra = {**extra, "LOCPATH": self.latin1.environment()["LOCPATH"]}
+        return harness.environment(extra)
 
     def test_table(self):
         for case in CASES:
             with self.subTest(args=case.args, env=case.env):
-                if "LOCPATH" in case.env and not self.have_latin1:
-                    self.skipTest("localedef could not make de_DE.ISO-8859-1 (status %d); "
-                                  "install Debian's locales package" % self.localedef_status)
-                result = run(case.args, self.environment(case.env))
+                result = harness.run(case.args, self.environment(case.env))
                 out, status = case.expected()
                 self.assertEqual(result.stdout, out)
                 self.assertEqual(result.returncode, status)
@@ -185,11 +177,9 @@ class CommandLineTest(unittest.TestCase):
         # the status must say so, and nothing goes to standard error.
         env = self.environment({})
         with open("/dev/full", "wb") as full:
-            result = run([b"n <a@b>"], env, stdout=full)
+            result = harness.run([b"n <a@b>"], env, stdout=full)
         self.assertEqual((result.returncode, result.stderr), (1, b""))
-        closed = subprocess.run(
-            harness.options.wrapper + [harness.options.path, "a@b"], env=env, stderr=subprocess.PIPE,
-            check=False, pass_fds=(), close_fds=True, preexec_fn=lambda: os.close(1))
+        closed = harness.run([b"a@b"], env, stdout=None, close_fds=True, preexec_fn=lambda: os.close(1))
         self.assertEqual((closed.returncode, closed.stderr), (1, b""))
 
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Round trip through mail software velmora did not write: its output must
 read back, in Python's email package and Perl's Encode, as the name and
-address that went in; with -c, the domain must match Python's own IDNA codec.
+address that went in; with -c, the IDNA2003 build's domain must match Python's
+own IDNA codec (idna2008_test.py checks the IDNA2008 build's).
 
-usage: decoder_test.py BINARY --idna on|off
+usage: decoder_test.py BINARY --idna libidn|libidn2|none [--wrapper 'COMMAND ...']
 """
 
 import email
@@ -60,8 +61,7 @@ while (my $value = <STDIN>) { chomp $value; print Encode::decode('MIME-Header', 
 
 
 def velmora(args, charset):
-    result = subprocess.run([harness.options.path] + args, env={"CHARSET": charset},
-                            capture_output=True, check=False)
+    result = harness.run(args, harness.environment({"CHARSET": charset}))
     return result.stdout, result.returncode
 
 
@@ -99,9 +99,15 @@ class DecoderTest(unittest.TestCase):
             with self.subTest(name=name, out=out):
                 self.assertEqual(value, "%s <%s>" % (name, ADDRESS))
 
+
+
+class Idna2003Test(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if harness.options.idna != "libidn":
+            raise unittest.SkipTest("for the IDNA2003 build only")
+
     def test_domains_match_python_idna(self):
-        if not harness.options.idna:
-            self.skipTest("built without IDNA support")
         for domain in DOMAINS:
             with self.subTest(domain=domain):
                 out, status = velmora([b"-c", ("n <%s@%s>" % (LOCAL, domain)).encode()], "UTF-8")
@@ -109,8 +115,6 @@ class DecoderTest(unittest.TestCase):
                 self.assertEqual((out.decode("ascii"), status), (expected, 0))
 
     def test_unassigned_code_point_is_refused(self):
-        if not harness.options.idna:
-            self.skipTest("built without IDNA support")
         UNASSIGNED.encode("idna")  # Python's codec accepts it
         out, status = velmora([b"-c", ("%s@%s" % (LOCAL, UNASSIGNED)).encode()], "UTF-8")
         self.assertEqual((out, status), (b"ToASCII() failed (1): String preparation failed\n", 1))

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Checks the shared libraries the velmora binary asks for (NEEDED):
-the C library and its loader, and Libidn exactly when IDNA support is on;
-and that it carries the usual hardening (PIE, RELRO, stack protector,
-fortified C library calls).
+"""Checks the shared libraries the velmora binary asks for (NEEDED): the C
+library and its loader, and the IDNA library of its build and no other; and
+that it carries the usual hardening (PIE, RELRO, stack protector, fortified
+C library calls when its flags asked for them).
 
-usage: deps_test.py BINARY --idna on|off [--fortify on|off]
+usage: deps_test.py BINARY --idna libidn|libidn2|none --fortify-probe PROBE [--wrapper 'COMMAND ...']
 """
 
+import os
 import re
 import subprocess
 import sys
@@ -14,17 +15,23 @@ import sys
 import harness
 
 C_LIBRARY = {"libc.so.6"}
-LOADER = {"ld-linux-x86-64.so.2"}  # the static unwinder's _dl_find_object
-LIBIDN = {"libidn.so.12"}
-
-
-def needed(binary):
-    dynamic = readelf("-d", binary)
-    return set(re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic))
+IDNA_LIBRARY = {"libidn": {"libidn.so.12"}, "libidn2": {"libidn2.so.0"}, "none": set()}
 
 
 def readelf(*args):
     return subprocess.run(["readelf", "--wide"] + list(args), capture_output=True, text=True, check=True).stdout
+
+
+def needed(binary):
+    return set(re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", readelf("-d", binary)))
+
+
+def loader(binary):
+    """The dynamic loader the binary names (PT_INTERP), whatever the
+    architecture calls it: libstdc++'s thread-local exception globals,
+    linked in statically, need its __tls_get_addr."""
+    interpreter = re.search(r"\[Requesting program interpreter: ([^\]]+)\]", readelf("-l", binary))
+    return {os.path.basename(interpreter.group(1))} if interpreter else set()
 
 
 def missing_hardening(binary, fortify):
@@ -44,19 +51,24 @@ def missing_hardening(binary, fortify):
 
 
 def main():
-    options, _ = harness.parse_command_line()
-    binary, idna, fortify = options.path, options.idna, options.fortify
-    required = C_LIBRARY | (LIBIDN if idna else set())
+    options, _ = harness.parse_command_line(
+        [("--fortify-probe", "a program built with velmora's flags that prints whether they fortify")])
+    binary = options.path
+    probe = subprocess.run(options.wrapper + [options.fortify_probe], capture_output=True, text=True, check=True)
+    fortify = probe.stdout.strip() == "on"
+    required = C_LIBRARY | IDNA_LIBRARY[options.idna]
+    allowed = required | loader(binary)
     found = needed(binary)
-    if not (required <= found <= required | LOADER):
+    if not (required <= found <= allowed):
         print("%s needs %s; expected %s (and at most %s besides)"
-              % (binary, sorted(found), sorted(required), sorted(LOADER)))
+              % (binary, sorted(found), sorted(required), sorted(allowed - required)))
         return 1
     missing = missing_hardening(binary, fortify)
     if missing:
         print("%s lacks: %s" % (binary, ", ".join(missing)))
         return 1
-    print("%s needs %s and is hardened" % (binary, sorted(found)))
+    print("%s needs %s and is hardened (fortified calls %s)"
+          % (binary, sorted(found), "checked" if fortify else "not asked for"))
     return 0
 
 

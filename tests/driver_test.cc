@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "scoped_env.h"
+
 namespace velmora {
 namespace {
 
@@ -22,30 +24,6 @@ struct outcome {
 void PrintTo(const outcome& result, std::ostream* os) {
   *os << "status " << result.status << ", output " << testing::PrintToString(result.output);
 }
-
-// Sets (or, given nullptr, unsets) one environment variable for a scope
-// and puts back what was there.
-class scoped_env {
-public:
-  scoped_env(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name))
-      saved_ = old;
-    assign(value);
-  }
-  ~scoped_env() { assign(saved_ ? saved_->c_str() : nullptr); }
-  scoped_env(const scoped_env&) = delete;
-  scoped_env& operator=(const scoped_env&) = delete;
-
-private:
-  void assign(const char* value) {
-    if (value)
-      setenv(name_, value, 1);
-    else
-      unsetenv(name_);
-  }
-  const char* name_;
-  std::optional<std::string> saved_;
-};
 
 // Runs the driver in-process on "velmora" followed by `arguments`.
 outcome run_with(const std::vector<std::string>& arguments) {

@@ -1,29 +1,36 @@
-"""The command line the test scripts share:
+"""What the test scripts share: their command line,
 
-    SCRIPT PATH --idna on|off [--wrapper 'COMMAND ...'] [--fortify on|off] [unittest options]
+    SCRIPT PATH --idna libidn|libidn2|none [--wrapper 'COMMAND ...'] [unittest options]
+
+the environment the program runs in, and a Latin-1 locale of their own.
 """
 
 import argparse
+import os
 import shlex
+import subprocess
 import sys
+import tempfile
 import unittest
 
 # The parsed command line, once main() has run.
 options = None
 
+# The converter each build has: IDNA2003, IDNA2008, or none.
+CONVERTERS = ["libidn", "libidn2", "none"]
 
-def parse_command_line():
-    """Returns the options (path, idna, wrapper, fortify) and the argument
-    vector left for unittest.main."""
+
+def parse_command_line(extra=()):
+    """Returns the options (path, idna, wrapper and the `extra` ones: pairs
+    of a flag and its help) and the argument vector left for unittest.main."""
     parser = argparse.ArgumentParser()
     parser.add_argument("path", help="the velmora binary, or the build tree")
-    parser.add_argument("--idna", choices=["on", "off"], required=True, help="whether it has IDNA support")
-    parser.add_argument("--wrapper", default="", help="a command to run the binary under, such as valgrind")
-    parser.add_argument("--fortify", choices=["on", "off"], default="on",
-                        help="whether it was built with _FORTIFY_SOURCE")
+    parser.add_argument("--idna", choices=CONVERTERS, required=True, help="the converter it was built with")
+    parser.add_argument("--wrapper", default="",
+                        help="a command to run programs under, such as valgrind or qemu-user")
+    for flag, help_text in extra:
+        parser.add_argument(flag, help=help_text)
     options, rest = parser.parse_known_args()
-    options.idna = options.idna == "on"
-    options.fortify = options.fortify == "on"
     options.wrapper = shlex.split(options.wrapper)
     return options, [sys.argv[0]] + rest
 
@@ -34,3 +41,49 @@ def main():
     global options
     options, argv = parse_command_line()
     unittest.main(module="__main__", argv=argv)
+
+
+def environment(extra):
+    """A clean environment for the program: CHARSET=UTF-8, PATH and the
+    sanitizers' settings, then `extra` (a value of None removes a name)."""
+    env = {"CHARSET": "UTF-8"}
+    for name in ("PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
+        if name in os.environ:
+            env[name] = os.environ[name]
+    for name, value in extra.items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = value
+    return env
+
+
+def run(args, env, stdout=subprocess.PIPE, **kwargs):
+    """Runs the program (through the wrapper) on `args`."""
+    return subprocess.run(options.wrapper + [options.path] + args, env=env, stdout=stdout,
+                          stderr=subprocess.PIPE, check=False, **kwargs)
+
+
+class Latin1Locale:
+    """de_DE.ISO-8859-1 made with localedef in a scratch directory, so the
+    tests do not depend on the locales the machine happens to have."""
+
+    NAME = "de_DE.ISO-8859-1"
+
+    def __init__(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        made = subprocess.run(["localedef", "-i", "de_DE", "-f", "ISO-8859-1",
+                               os.path.join(self.tmp.name, self.NAME)],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        self.status = made.returncode
+        self.made = os.path.isdir(os.path.join(self.tmp.name, self.NAME))
+
+    def environment(self):
+        """The variables that select it, or a skip when it could not be made."""
+        if not self.made:
+            raise unittest.SkipTest("localedef could not make %s (status %d); install Debian's locales package"
+                                    % (self.NAME, self.status))
+        return {"LOCPATH": self.tmp.name, "LANG": self.NAME}
+
+    def cleanup(self):
+        self.tmp.cleanup()

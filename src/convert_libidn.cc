@@ -1,8 +1,9 @@
+// convert_domain by IDNA2003: GNU Libidn's idna_to_ascii_lz, no optional flags.
 #include "convert.h"
 
 #include <idna.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "failure.h"
@@ -31,15 +32,6 @@ private:
   bool added_;
 };
 
-std::string conversion_message(int code) {
-  constexpr const char* format = "ToASCII() failed (%d): %s\n";
-  const char* text = idna_strerror(static_cast<Idna_rc>(code));
-  int length = std::snprintf(nullptr, 0, format, code, text);
-  std::string message(static_cast<std::size_t>(length), '\0');
-  std::snprintf(message.data(), message.size() + 1, format, code, text);
-  return message;
-}
-
 }  // namespace
 
 malloced_string convert_domain(const char* domain, const char* charset) {
@@ -48,7 +40,7 @@ malloced_string convert_domain(const char* domain, const char* charset) {
   int code = idna_to_ascii_lz(domain, &converted, 0);
   malloced_string owned(converted);
   if (code != IDNA_SUCCESS)
-    throw failure(conversion_message(code));
+    throw conversion_failure(code, idna_strerror(static_cast<Idna_rc>(code)));
   return owned;
 }
 

@@ -1,0 +1,43 @@
+#include "charset.h"
+
+#include <gtest/gtest.h>
+
+#include "scoped_env.h"
+
+namespace velmora {
+namespace {
+
+// The plain C locale, however the C library spells its codeset, falls back
+// to UTF-8; so do a locale that cannot be loaded and the C library's own
+// UTF-8 locale. CHARSET, when set, wins as it is.
+TEST(UserCharset, Table) {
+  const struct {
+    const char* charset;  // nullptr: unset
+    const char* lc_all;
+    const char* lang;
+    const char* expected;
+  } cases[] = {
+      {nullptr, "C", nullptr, "UTF-8"},
+      {nullptr, "POSIX", nullptr, "UTF-8"},
+      {nullptr, nullptr, nullptr, "UTF-8"},
+      {nullptr, nullptr, "C", "UTF-8"},
+      {nullptr, nullptr, "C.UTF-8", "UTF-8"},
+      {nullptr, nullptr, "xx_YY.NOPE", "UTF-8"},
+      {nullptr, "C", "C.UTF-8", "UTF-8"},
+      {"", "C.UTF-8", nullptr, ""},
+      {"KOI8-R", "C", nullptr, "KOI8-R"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "CHARSET=" << (c.charset ? c.charset : "(unset)")
+                                    << " LC_ALL=" << (c.lc_all ? c.lc_all : "(unset)")
+                                    << " LANG=" << (c.lang ? c.lang : "(unset)"));
+    scoped_env charset("CHARSET", c.charset);
+    scoped_env lc_all("LC_ALL", c.lc_all);
+    scoped_env lc_ctype("LC_CTYPE", nullptr);
+    scoped_env lang("LANG", c.lang);
+    EXPECT_EQ(user_charset(), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace velmora
