@@ -12,12 +12,11 @@ bool is_c_space(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// Two passes of strchr, the C library's vectorised search that the splitter
+// already calls: quicker on a long name than a loop over its bytes, and no
+// other library function to bind at start-up.
 bool has_line_break(const char* text) {
-  for (; *text != '\0'; ++text) {
-    if (*text == '\r' || *text == '\n')
-      return true;
-  }
-  return false;
+  return std::strchr(text, '\n') != nullptr || std::strchr(text, '\r') != nullptr;
 }
 
 // Trims the name that ends just before `end` in place: trailing whitespace
