@@ -2,7 +2,7 @@
 """Checks the shared libraries the velmora binary asks for (NEEDED): the C
 library and its loader, and the IDNA library of its build and no other; and
 that it carries the usual hardening (PIE, RELRO, stack protector, fortified
-C library calls when its flags asked for them).
+C library calls whenever it was optimised).
 
 usage: deps_test.py BINARY --idna libidn|libidn2|none --fortify-probe PROBE [--wrapper 'COMMAND ...']
 """
@@ -52,10 +52,10 @@ def missing_hardening(binary, fortify):
 
 def main():
     options, _ = harness.parse_command_line(
-        [("--fortify-probe", "a program built with velmora's flags that prints whether they fortify")])
+        [("--fortify-probe", "a program built with velmora's flags that prints whether they optimise")])
     binary = options.path
     probe = subprocess.run(options.wrapper + [options.fortify_probe], capture_output=True, text=True, check=True)
-    fortify = probe.stdout.strip() == "on"
+    fortify = probe.stdout.strip() == "optimised"
     required = C_LIBRARY | IDNA_LIBRARY[options.idna]
     allowed = required | loader(binary)
     found = needed(binary)
@@ -68,7 +68,7 @@ def main():
         print("%s lacks: %s" % (binary, ", ".join(missing)))
         return 1
     print("%s needs %s and is hardened (fortified calls %s)"
-          % (binary, sorted(found), "checked" if fortify else "not asked for"))
+          % (binary, sorted(found), "checked" if fortify else "not checked: not optimised"))
     return 0
 
 
