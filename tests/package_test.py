@@ -58,11 +58,13 @@ class PackageTest(unittest.TestCase):
                     for package in PACKAGES}
 
     def test_lintian_finds_no_error_or_warning(self):
-        result = subprocess.run(["lintian", "--info", "--pedantic", "--display-experimental",
-                                 "--fail-on", "error,warning", self.changes],
+        # Every tag is shown (with --fail-on, lintian leaves the info tags
+        # out); errors and warnings fail the test.
+        result = subprocess.run(["lintian", "--display-info", "--pedantic", "--display-experimental", self.changes],
                                 capture_output=True, text=True, check=False)
         print(result.stdout, end="", file=sys.stderr)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        failing = [line for line in result.stdout.splitlines() if line.startswith(("E: ", "W: "))]
+        self.assertEqual((failing, result.returncode), ([], 0), result.stderr)
 
     def test_each_package(self):
         for package, (library, domain) in PACKAGES.items():
