@@ -16,4 +16,8 @@ using malloced_string = std::unique_ptr<char, free_deleter>;
 // without IDNA support; throws failure with the library's code and text.
 malloced_string convert_domain(const char* domain, const char* charset);
 
+// Whether convert_domain reads `charset`; when it does not, the driver
+// skips looking the character set up for -c.
+extern const bool convert_domain_reads_charset;
+
 }  // namespace velmora

@@ -34,6 +34,8 @@ private:
 
 }  // namespace
 
+const bool convert_domain_reads_charset = true;
+
 malloced_string convert_domain(const char* domain, const char* charset) {
   charset_for_libidn scope(charset);
   char* converted = nullptr;

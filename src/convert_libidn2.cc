@@ -78,6 +78,8 @@ bool to_utf8(const char* domain, const char* charset, std::string& utf8) {
 
 }  // namespace
 
+const bool convert_domain_reads_charset = true;
+
 malloced_string convert_domain(const char* domain, const char* charset) {
   std::string utf8;
   int code = IDN2_ICONV_FAIL;

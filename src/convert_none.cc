@@ -7,6 +7,8 @@
 
 namespace velmora {
 
+const bool convert_domain_reads_charset = false;
+
 malloced_string convert_domain(const char* domain, const char*) {
   malloced_string copy(strdup(domain));
   if (!copy)

@@ -38,7 +38,7 @@ int format_address(int argc, const char* const* argv, std::FILE* out) {
   address_parts parts = split_address(copy.data());
 
   std::string charset;
-  if (parts.display_name != nullptr || command->convert)
+  if (parts.display_name != nullptr || (command->convert && convert_domain_reads_charset))
     charset = user_charset();
 
   const char* domain = parts.domain;
