@@ -29,11 +29,12 @@ class Row:
     """A domain (text, or bytes in `charset`), what velmora writes for it
     (the ASCII domain, or the whole refusal message), and, where the two
     references disagree with each other, why, and which one velmora sides
-    with."""
+    with. A Latin-1 domain runs in the Latin-1 locale, CHARSET unset."""
 
-    def __init__(self, domain, expected, charset="UTF-8", latin1=False, disagreement=None, agrees_with=None):
-        self.domain, self.expected, self.charset, self.latin1 = domain, expected, charset, latin1
+    def __init__(self, domain, expected, charset="UTF-8", disagreement=None, agrees_with=None):
+        self.domain, self.expected, self.charset = domain, expected, charset
         self.disagreement, self.agrees_with = disagreement, agrees_with
+        self.latin1 = charset == "ISO-8859-1"
 
     def argument(self):
         return self.domain if isinstance(self.domain, bytes) else self.domain.encode(self.charset)
@@ -49,7 +50,7 @@ ROWS = [
     Row("bücher.example", b"xn--bcher-kva.example"),
     Row("例え.テスト", b"xn--r8jz45g.xn--zckzah"),
     # The locale's character set, not UTF-8, as velmora reads it.
-    Row("bücher.example", b"xn--bcher-kva.example", charset="ISO-8859-1", latin1=True),
+    Row("bücher.example", b"xn--bcher-kva.example", charset="ISO-8859-1"),
     Row("Example.COM", b"example.com"),
     Row("ＡＢＣ.com", b"abc.com"),
     Row("xn--bcher-kva.example", b"xn--bcher-kva.example"),

@@ -53,9 +53,9 @@ class PackageTest(unittest.TestCase):
         copy_tree(cls.source)
         env = {**os.environ, "DEB_BUILD_OPTIONS": "parallel=%d" % (os.cpu_count() or 2)}
         subprocess.run(["dpkg-buildpackage", "-us", "-uc", "-b"], cwd=cls.source, env=env, check=True)
-        cls.changes = os.path.join(scratch, "velmora_%s_%s.changes" % (VERSION, architecture()))
-        cls.debs = {package: os.path.join(scratch, "%s_%s_%s.deb" % (package, VERSION, architecture()))
-                    for package in PACKAGES}
+        arch = architecture()
+        cls.changes = os.path.join(scratch, "velmora_%s_%s.changes" % (VERSION, arch))
+        cls.debs = {package: os.path.join(scratch, "%s_%s_%s.deb" % (package, VERSION, arch)) for package in PACKAGES}
 
     def test_lintian_finds_no_error_or_warning(self):
         # Every tag is shown (with --fail-on, lintian leaves the info tags
