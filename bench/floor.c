@@ -1,8 +1,8 @@
 /*
  * The floor for velmora's start-up cost: a minimal C program making the
- * same library calls velmora makes on a path (with -c: one idna_to_ascii_lz
- * call, or an iconv conversion to UTF-8 and one idn2_to_ascii_8z call, as
- * the build's library needs) and printing a result of the
+ * same library calls velmora makes on a path (with -c: an iconv conversion
+ * of the domain to UTF-8, then one idna_to_ascii_8z or idn2_to_ascii_8z
+ * call, as the build's library needs) and printing a result of the
  * same shape and size, with none of its own work (no option scanning,
  * splitting or escaping: it is handed the pieces ready-made).
  *
@@ -13,10 +13,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#if VELMORA_FLOOR_LIBIDN || VELMORA_FLOOR_LIBIDN2
+#include <iconv.h>
+#endif
 #if VELMORA_FLOOR_LIBIDN
 #include <idna.h>
 #elif VELMORA_FLOOR_LIBIDN2
-#include <iconv.h>
 #include <idn2.h>
 #endif
 
@@ -41,10 +43,7 @@ int main(int argc, char **argv) {
   }
 
   char *converted = NULL;
-#if VELMORA_FLOOR_LIBIDN
-  if (convert && idna_to_ascii_lz(domain, &converted, 0) == IDNA_SUCCESS)
-    domain = converted;
-#elif VELMORA_FLOOR_LIBIDN2
+#if VELMORA_FLOOR_LIBIDN || VELMORA_FLOOR_LIBIDN2
   if (convert) {
     char utf8[4096];
     char *in = (char *)domain, *out = utf8;
@@ -53,7 +52,11 @@ int main(int argc, char **argv) {
     if (cd != (iconv_t)-1 && iconv(cd, &in, &in_left, &out, &out_left) != (size_t)-1 &&
         iconv(cd, NULL, NULL, &out, &out_left) != (size_t)-1) {
       *out = '\0';
+#if VELMORA_FLOOR_LIBIDN
+      if (idna_to_ascii_8z(utf8, &converted, 0) == IDNA_SUCCESS)
+#else
       if (idn2_to_ascii_8z(utf8, &converted, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT) == IDN2_OK)
+#endif
         domain = converted;
     }
     if (cd != (iconv_t)-1)
@@ -67,5 +70,6 @@ int main(int argc, char **argv) {
   free(converted);
   if (locale)
     freelocale(locale);
-  return 0;
+  /* A program that prints a result checks that it was written. */
+  return fflush(stdout) == 0 && !ferror_unlocked(stdout) ? 0 : 1;
 }

@@ -1,39 +1,45 @@
 #include "charset.h"
 
 #include <langinfo.h>
-#include <locale.h>
 
 #include <cstdlib>
-#include <memory>
-#include <type_traits>
+#include <cstring>
 
 namespace velmora {
-namespace {
 
-struct locale_deleter {
-  void operator()(locale_t locale) const noexcept { freelocale(locale); }
-};
-using owned_locale = std::unique_ptr<std::remove_pointer_t<locale_t>, locale_deleter>;
-
-}  // namespace
-
-std::string user_charset() {
+charset_name user_charset() {
   if (const char* configured = std::getenv("CHARSET"))
-    return configured;
+    return {configured, nullptr};
 
   // Ask for the locale the environment names without switching to it: the
   // program itself stays in the C locale, so its whitespace never changes.
   owned_locale locale(newlocale(LC_CTYPE_MASK, "", locale_t{}));
   if (!locale)
-    return "UTF-8";
-  std::string codeset = nl_langinfo_l(CODESET, locale.get());
+    return {};
+  const char* codeset = nl_langinfo_l(CODESET, locale.get());
   // The C locale's codeset says nothing about the user's text; UTF-8 is the
   // likeliest encoding and a superset of it. C libraries spell that codeset
-  // differently ("ANSI_X3.4-1968", "ASCII", "US-ASCII"), so it is asked for.
-  owned_locale c_locale(newlocale(LC_CTYPE_MASK, "C", locale_t{}));
-  if (c_locale && codeset == nl_langinfo_l(CODESET, c_locale.get()))
-    return "UTF-8";
-  return codeset;
+  // differently ("ANSI_X3.4-1968", "ASCII", "US-ASCII"), so it is asked of
+  // the C locale the program runs in.
+  if (std::strcmp(codeset, nl_langinfo(CODESET)) == 0)
+    return {};
+  return {codeset, std::move(locale)};
+}
+
+bool is_valid_charset_label(const char* label) {
+  for (const char* cursor = label; *cursor != '\0'; ++cursor) {
+    const unsigned char b = static_cast<unsigned char>(*cursor);
+    if (b < 0x21 || b > 0x7E)
+      return false;
+    switch (b) {
+      case '"': case '(': case ')': case ',': case ':': case ';':
+      case '<': case '>': case '?': case '@': case '[': case '\\': case ']':
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
 }
 
 }  // namespace velmora

@@ -1,12 +1,33 @@
 #pragma once
 
-#include <string>
+#include <locale.h>
+
+#include <memory>
+#include <type_traits>
 
 namespace velmora {
 
+struct locale_deleter {
+  void operator()(locale_t locale) const noexcept { freelocale(locale); }
+};
+using owned_locale = std::unique_ptr<std::remove_pointer_t<locale_t>, locale_deleter>;
+
+// A character set's name, and the locale that holds it when it is a
+// locale's codeset.
+struct charset_name {
+  const char* name = "UTF-8";
+  owned_locale holder;
+};
+
 // The character set the user's text is in: CHARSET when it is set (even to
-// the empty string), else the codeset of the locale the environment names;
-// "UTF-8" for the plain C locale or a locale that cannot be loaded.
-std::string user_charset();
+// the empty string), else the codeset of the locale the environment names
+// for LC_CTYPE; "UTF-8" for the plain C locale or a locale that cannot be
+// loaded.
+charset_name user_charset();
+
+// Whether `label` can stand between "=?" and "?Q?" of an encoded word:
+// printable ASCII with none of the specials that would end the word or
+// split the header.
+bool is_valid_charset_label(const char* label);
 
 }  // namespace velmora

@@ -2,8 +2,6 @@
 
 #include <array>
 #include <cstring>
-#include <new>
-#include <string>
 
 #include "charset.h"
 #include "convert.h"
@@ -15,51 +13,57 @@ namespace velmora {
 namespace {
 
 using working_copy = std::array<char, working_copy_size>;
+static_assert(max_name_bytes + 1 >= working_copy_size, "a name may fill the working copy");
 
 // An address that does not fit with its terminator is refused, never cut.
-void copy_address(const char* address, working_copy& copy) {
-  std::size_t length = std::strlen(address);
-  if (length >= copy.size())
-    throw failure("address too long");
-  std::memcpy(copy.data(), address, length + 1);
+bool copy_address(const char* address, working_copy& copy) {
+  return memccpy(copy.data(), address, '\0', copy.size()) != nullptr;
 }
 
 // Runs every stage that can fail before the first byte of the result is
-// written, so `out` gets the result whole or not at all.
-int format_address(int argc, const char* const* argv, std::FILE* out) {
-  std::optional<command_line> command = scan_command_line(argc, argv);
-  if (!command) {
-    print_usage(out);
-    return 1;
-  }
-
+// written, so `out` gets the result whole or nothing; returns why it wrote
+// nothing.
+std::optional<failure> format_address(const command_line& command, std::FILE* out) {
   working_copy copy;
-  copy_address(command->address, copy);
-  address_parts parts = split_address(copy.data());
+  if (!copy_address(command.address, copy))
+    return refusal("address too long");
+  outcome<address_parts> split = split_address(copy.data());
+  if (split.error)
+    return split.error;
+  const address_parts& parts = split.value;
 
-  std::string charset;
-  if (parts.display_name != nullptr || (command->convert && convert_domain_reads_charset))
+  charset_name charset;
+  if (parts.display_name.data() != nullptr || (command.convert && convert_domain_reads_charset))
     charset = user_charset();
+  // The label goes into the header as it is: nothing in it may end the
+  // encoded word or the line.
+  if (parts.display_name.data() != nullptr && !is_valid_charset_label(charset.name))
+    return refusal("not valid charset");
 
-  const char* domain = parts.domain;
-  malloced_string converted;
-  if (command->convert) {
-    converted = convert_domain(parts.domain, charset.c_str());
-    domain = converted.get();
+  converted_domain domain{parts.domain, nullptr};
+  if (command.convert) {
+    outcome<converted_domain> converted = convert_domain(parts.domain, charset.name);
+    if (converted.error)
+      return converted.error;
+    domain = std::move(converted.value);
   }
 
-  if (parts.display_name != nullptr) {
-    std::string escaped = encode_display_name(parts.display_name);
-    std::fprintf(out, "=?%s?Q?%s?= <%s@%s>", charset.c_str(), escaped.c_str(), parts.local_part, domain);
+  if (parts.display_name.data() != nullptr) {
+    escaped_name escaped;
+    if (!encode_display_name(parts.display_name, escaped))
+      return refusal("address too long");
+    std::fprintf(out, "=?%s?Q?%s?= <%s@%s>", charset.name, escaped.data(), parts.local_part, domain.text);
   } else {
-    std::fprintf(out, "<%s@%s>", parts.local_part, domain);
+    std::fprintf(out, "<%s@%s>", parts.local_part, domain.text);
   }
-  return 0;
+  return std::nullopt;
 }
 
-// True when everything written to `out` has reached its file.
+// True when everything written to `out` has reached its file. The program
+// has one thread, so the error flag is read without the stream's lock
+// (which glibc inlines: no library call to bind at start-up).
 bool flushed_cleanly(std::FILE* out) {
-  return std::fflush(out) == 0 && !std::ferror(out);
+  return std::fflush(out) == 0 && !ferror_unlocked(out);
 }
 
 }  // namespace
@@ -96,13 +100,15 @@ void print_usage(std::FILE* out) {
 }
 
 int run(int argc, const char* const* argv, std::FILE* out) {
-  int status = 1;
-  try {
-    status = format_address(argc, argv, out);
-  } catch (const failure& refused) {
-    std::fputs(refused.what(), out);
-  } catch (const std::bad_alloc&) {
-    // Out of memory: nothing is written, the status alone tells.
+  int status = 0;
+  if (std::optional<command_line> command = scan_command_line(argc, argv)) {
+    if (std::optional<failure> refused = format_address(*command, out)) {
+      write_failure(*refused, out);
+      status = 1;
+    }
+  } else {
+    print_usage(out);
+    status = 1;
   }
   // A result that did not reach its file (a full disk, a closed output)
   // is a failure like any other.

@@ -1,6 +1,6 @@
 #include "encoder.h"
 
-#include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace velmora {
@@ -8,8 +8,8 @@ namespace {
 
 // How one byte is written inside the encoded word: the byte itself, or "="
 // and two upper-case hex digits. A form is stored whole, with one 4-byte
-// copy; the bytes past its length are overwritten by the next form, or lie
-// past the end of the text.
+// copy; the bytes past its length are overwritten by the next form or by
+// the terminator.
 struct written_form {
   char text[3];
   unsigned char length;
@@ -43,42 +43,61 @@ constexpr std::array<written_form, 256> make_forms() {
 constexpr std::array<written_form, 256> forms = make_forms();
 static_assert(sizeof(written_form) == 4);
 
-constexpr std::size_t chunk_bytes = 512;
+constexpr int block_bytes = 32;
 
-// Escapes `bytes` onto the end of `out`, a chunk at a time through a small
-// buffer, so the string is never zero-filled ahead of the text.
-void append_escaped(std::string_view bytes, std::string& out) {
-  char chunk[3 * chunk_bytes + 1];  // room for the last form's fourth byte
-  while (!bytes.empty()) {
-    std::string_view piece = bytes.substr(0, chunk_bytes);
-    bytes.remove_prefix(piece.size());
-    char* cursor = chunk;
-#pragma GCC unroll 4
-    for (char c : piece) {
-      const written_form& form = forms[static_cast<unsigned char>(c)];
-      std::memcpy(cursor, &form, sizeof form);
-      cursor += form.length;
-    }
-    out.append(chunk, static_cast<std::size_t>(cursor - chunk));
+// Whether all `block_bytes` bytes at `bytes` are above 0x7F: the high bit
+// of each, eight bytes at a time.
+inline bool all_above_0x7f(const char* bytes) {
+  constexpr std::uint64_t high_bits = 0x8080808080808080u;
+  std::uint64_t all = high_bits;
+  for (int k = 0; k < block_bytes; k += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + k, sizeof word);
+    all &= word;
   }
+  return all == high_bits;
+}
+
+// Writes the form of `c` at `cursor`; returns where the next one goes.
+inline char* append_form(char* cursor, char c) {
+  const written_form& form = forms[static_cast<unsigned char>(c)];
+  std::memcpy(cursor, &form, sizeof form);
+  return cursor + form.length;
 }
 
 }  // namespace
 
-std::string encode_display_name(std::string_view name) {
-  std::string out;
-  // A name of one chunk is sized exactly by its one append (a short one
-  // stays inside the string, off the heap); a longer one gets room for
-  // the worst case at once.
-  if (name.size() > chunk_bytes)
-    out.reserve(3 * name.size());
+std::optional<std::string_view> encode_display_name(std::string_view name, escaped_name& out) {
+  if (name.size() > max_name_bytes)
+    return std::nullopt;
+  char* cursor = out.data();
   // A "." is escaped only as the name's first byte.
   if (!name.empty() && name.front() == '.') {
-    out.append("=2E");
+    std::memcpy(cursor, "=2E", 3);
+    cursor += 3;
     name.remove_prefix(1);
   }
-  append_escaped(name, out);
-  return out;
+  // At most three bytes per byte of the name: the last form's fourth byte
+  // still lands inside `out`, where the terminator overwrites it.
+  const char* next = name.data();
+  const char* const end = next + name.size();
+  while (end - next >= block_bytes) {
+    if (all_above_0x7f(next)) {
+      // A run of non-ASCII letters: every byte is escaped, so every form is
+      // three bytes long and no length needs reading.
+#pragma GCC unroll 32
+      for (int k = 0; k < block_bytes; ++k)
+        std::memcpy(cursor + 3 * k, &forms[static_cast<unsigned char>(next[k])], sizeof(written_form));
+      cursor += 3 * block_bytes;
+      next += block_bytes;
+    } else {
+      cursor = append_form(cursor, *next++);
+    }
+  }
+  while (next != end)
+    cursor = append_form(cursor, *next++);
+  *cursor = '\0';
+  return std::string_view(out.data(), static_cast<std::size_t>(cursor - out.data()));
 }
 
 }  // namespace velmora

@@ -1,15 +1,18 @@
 #include "failure.h"
 
-#include <cstdio>
-
 namespace velmora {
 
-failure conversion_failure(int code, const char* text) {
-  constexpr const char* format = "ToASCII() failed (%d): %s\n";
-  int length = std::snprintf(nullptr, 0, format, code, text);
-  std::string message(static_cast<std::size_t>(length), '\0');
-  std::snprintf(message.data(), message.size() + 1, format, code, text);
-  return failure(std::move(message));
+void write_failure(const failure& why, std::FILE* out) {
+  switch (why.what) {
+    case failure::kind::message:
+      std::fputs(why.text, out);
+      break;
+    case failure::kind::conversion:
+      std::fprintf(out, "ToASCII() failed (%d): %s\n", why.code, why.text);
+      break;
+    case failure::kind::out_of_memory:
+      break;
+  }
 }
 
 }  // namespace velmora

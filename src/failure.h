@@ -1,23 +1,47 @@
 #pragma once
 
-#include <exception>
-#include <string>
+#include <cstdio>
+#include <optional>
+#include <utility>
 
 namespace velmora {
 
-// Thrown by a stage that refuses the input; what() is the exact text the
-// driver writes before it returns status 1.
-class failure : public std::exception {
-public:
-  explicit failure(std::string message) : message_(std::move(message)) {}
-  const char* what() const noexcept override { return message_.c_str(); }
-
-private:
-  std::string message_;
+// Why a stage refused to go on: what the driver writes in place of the
+// result before it returns status 1.
+struct failure {
+  enum class kind : unsigned char {
+    message,        // `text`, as it is
+    conversion,     // "ToASCII() failed (`code`): `text`" and a line end
+    out_of_memory,  // nothing at all
+  };
+  kind what;
+  const char* text;
+  int code;
 };
 
-// The failure of a domain conversion: "ToASCII() failed (CODE): TEXT" and
-// a line end, with the IDNA library's result code and its text for it.
-failure conversion_failure(int code, const char* text);
+// A fixed message, such as the splitter's.
+constexpr failure refusal(const char* message) {
+  return {failure::kind::message, message, 0};
+}
+
+// A failed domain conversion: the IDNA library's result code and its text.
+constexpr failure conversion_failure(int code, const char* text) {
+  return {failure::kind::conversion, text, code};
+}
+
+inline constexpr failure out_of_memory{failure::kind::out_of_memory, nullptr, 0};
+
+// What a stage hands back: its result, or why it has none.
+template <class T>
+struct outcome {
+  outcome(T result) : value(std::move(result)) {}
+  outcome(const failure& why) : error(why) {}
+
+  T value{};
+  std::optional<failure> error;
+};
+
+// Writes what `why` says to `out`.
+void write_failure(const failure& why, std::FILE* out);
 
 }  // namespace velmora

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
+
+#include "failure.h"
 
 namespace velmora {
 
@@ -8,16 +11,16 @@ namespace velmora {
 inline constexpr std::size_t working_copy_size = 1024;
 
 // The three pieces of an address; each is terminated text inside the
-// working copy. display_name is nullptr when the address has none.
+// working copy. display_name.data() is nullptr when the address has none.
 struct address_parts {
-  const char* display_name = nullptr;
+  std::string_view display_name;
   const char* local_part = nullptr;
   const char* domain = nullptr;
 };
 
-// Cuts the working copy in place into name, local part and domain; throws
-// failure with the splitter's message when "@", "<" and ">" are misplaced
-// or a piece holds a line break.
-address_parts split_address(char* working_copy);
+// Cuts the working copy in place into name, local part and domain; refuses
+// with the splitter's message when "@", "<" and ">" are misplaced or a
+// piece holds a line break.
+outcome<address_parts> split_address(char* working_copy);
 
 }  // namespace velmora

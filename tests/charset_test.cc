@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "scoped_env.h"
 
 namespace velmora {
@@ -35,7 +37,37 @@ TEST(UserCharset, Table) {
     scoped_env lc_all("LC_ALL", c.lc_all);
     scoped_env lc_ctype("LC_CTYPE", nullptr);
     scoped_env lang("LANG", c.lang);
-    EXPECT_EQ(user_charset(), c.expected);
+    EXPECT_STREQ(user_charset().name, c.expected);
+  }
+}
+
+TEST(IsValidCharsetLabel, Table) {
+  const struct {
+    std::string label;
+    bool valid;
+  } cases[] = {
+      {"UTF-8", true},
+      {"", true},
+      {"utf-8*de", true},
+      {"ANSI_X3.4-1968", true},
+      {"x/y=z", true},
+      {"!#$%&'*+-./=^_`{|}~", true},
+      {"UTF-8?Q?x?=\r\nBcc: victim@example.com\r\nX-Y: =?UTF-8", false},
+      {"UTF-8?Q?Evil?= <evil@attacker.example> =?UTF-8", false},
+      {"UTF 8", false},
+      {"UTF\t8", false},
+      {"UTF-8\x7F", false},
+      {"\x80", false},
+      {"\xE9\xFF", false},
+      {"\x01", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(is_valid_charset_label(c.label.c_str()), c.valid);
+  }
+  for (char special : std::string("\"(),:;<>?@[\\]")) {
+    SCOPED_TRACE(special);
+    EXPECT_FALSE(is_valid_charset_label((std::string("UTF") + special + "8").c_str()));
   }
 }
 

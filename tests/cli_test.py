@@ -25,6 +25,16 @@ LONG_LABEL = b"x" * 64
 # Selects the Latin-1 locale the test makes (its directory is filled in).
 LATIN1 = {"LOCPATH": "", "LANG": harness.Latin1Locale.NAME}
 NO_CHARSET = {"CHARSET": None}
+NOT_VALID_DOMAIN = b"not valid domain"
+UNREADABLE = b"ToASCII() failed (9): Character encoding conversion error\n"
+
+# CHARSET values that would end the encoded word or the header line, and
+# harmless ones (RFC 2231's language suffix, the C locale's codeset).
+REFUSED_LABELS = [b"UTF-8?Q?x?=\r\nBcc: victim@example.com\r\nX-Y: =?UTF-8",
+                  b"UTF-8?Q?Evil?= <evil@attacker.example> =?UTF-8",
+                  b"UTF-8?", b"UTF 8", b"UTF\t8", b"\xe9\xff", b"UTF-8\x7f", b"UTF-8\x01"] + \
+    [b"UTF" + bytes([special]) + b"8" for special in b'"(),:;<>?@[\\]']
+HARMLESS_LABELS = [b"utf-8*de", b"ANSI_X3.4-1968", b"x/y=z", b"!#$%&'*+-^_`{|}~", b"C" * 4096]
 
 
 class Case:
@@ -40,6 +50,60 @@ class Case:
     def expected(self):
         override = self.overrides.get(harness.options.idna)
         return override if override is not None else (self.out, self.status)
+
+
+TSCII_LABEL = b"\x82\x82\x82"
+TSCII_DOMAIN = b".".join([TSCII_LABEL] * 8) + b".in"
+
+# -c on "a@DOMAIN" in CHARSET (an argument starting with "n <" keeps it
+# whole): the IDNA2003 build's result (an ASCII domain, or a whole
+# message), the IDNA2008 build's when it differs. The build without IDNA
+# support writes the domain as split.
+CONVERSIONS = [
+    ("UTF-8", "n <bob@x.com\uff1e, Eve \uff1ceve\uff20evil.com>".encode(), NOT_VALID_DOMAIN),
+    ("UTF-8", "a@x.com\uff0cy.com".encode(), NOT_VALID_DOMAIN),
+    ("UTF-8", "a@x.com\ufe65".encode(), NOT_VALID_DOMAIN),
+    ("UTF-7", b"n <bob@x.com+AA0ACg-Bcc: victim@evil.com>", NOT_VALID_DOMAIN),
+    ("IBM037", b"a@\x81\x25\x82", NOT_VALID_DOMAIN),
+    ("UTF-8", b"a@\x01ca.com", NOT_VALID_DOMAIN),
+    ("UTF-8", b"a@a\tb.jp", NOT_VALID_DOMAIN),
+    ("UTF-8", b"a@b@c", NOT_VALID_DOMAIN),
+    ("UTF-8", b"a@b c.de", NOT_VALID_DOMAIN),
+    ("UTF-8", b"a@[192.0.2.1]", NOT_VALID_DOMAIN),
+    ("UTF-8", b"a@_dmarc.example.com", b"_dmarc.example.com"),
+    ("UTF-8", b"a@a_b+c.example", b"a_b+c.example"),
+    ("UTF-8", b"a@", b""),
+    # Bytes the character set cannot read, or reads as a NUL that would
+    # cut the domain short, and UTF-8 that is not strict.
+    ("UTF-7", b"a@b+AAA-c.com", UNREADABLE, ICONV_FAIL),
+    ("SHIFT_JIS", b"a@a\x82", UNREADABLE, ICONV_FAIL),
+    ("UTF-16", b"a@N", UNREADABLE, ICONV_FAIL),
+    ("UTF-8", b"a@\xf4\x90\x80\x80.com", UNREADABLE, ICONV_FAIL),
+    ("UTF-8", b"a@\xed\xa0\x80.com", UNREADABLE, ICONV_FAIL),
+    ("UTF-8", b"a@\xf8\x88\x80\x80\x80.com", UNREADABLE, ICONV_FAIL),
+    # CP1258 holds its last character back until the end of the input.
+    ("CP1258", b"a@ba.com", b"ba.com"),
+    # Every label alike, whatever the size of the conversion's buffer.
+    ("TSCII", b"a@" + TSCII_DOMAIN, b".".join([b"xn--3lcaa3abb7ccc6jdd"] * 8) + b".in"),
+]
+
+
+def conversion(charset, argument, idna2003, idna2008=None):
+    """The Case of one CONVERSIONS row."""
+    at = argument.index(b"@")
+    if argument.startswith(b"n <"):
+        word, local = b"=?" + charset.encode() + b"?Q?n?= ", argument[3:at]
+    else:
+        word, local = b"", argument[:at]
+
+    def outcome(expected):
+        if expected == NOT_VALID_DOMAIN or expected.endswith(b"\n"):
+            return expected, 1
+        return word + b"<" + local + b"@" + expected + b">", 0
+
+    as_split = argument[at + 1:].split(b">")[0]
+    return Case([b"-c", argument], *outcome(idna2003), env={"CHARSET": charset},
+                idn2=outcome(idna2008) if idna2008 is not None else None, noidn=outcome(as_split))
 
 
 CASES = [
@@ -68,6 +132,7 @@ CASES = [
     Case([b"J\xc3\xb6rg M\xc3\xbcller <j@x>"], b"=?UTF-8?Q?J=C3=B6rg M=C3=BCller?= <j@x>"),
     Case([b"J\xf6rg <j@x>"], b"=?ISO-8859-1?Q?J=F6rg?= <j@x>", env={"CHARSET": "ISO-8859-1"}),
     Case([b".x=y?_ <a@b>"], b"=?UTF-8?Q?=2Ex=3Dy=3F=5F?= <a@b>"),
+    Case([b". <a@b>"], b"=?UTF-8?Q?=2E?= <a@b>"),
     Case([b"Doe, John <a@b>"], b"=?UTF-8?Q?Doe=2C John?= <a@b>"),
     Case([b"a\x01\tb\x1f <a@b>"], b"=?UTF-8?Q?a=01\tb=1F?= <a@b>"),
     # Splitter refusals.
@@ -103,9 +168,18 @@ CASES = [
     Case([b"n <a@b>"], b"=?UTF-8?Q?n?= <a@b>",
          env={**NO_CHARSET, **LATIN1, "LC_CTYPE": "de_DE.ISO-8859-1", "LC_ALL": "C.UTF-8"}),
     Case([b"n <a@b>"], b"=?KOI8-R?Q?n?= <a@b>", env={**LATIN1, "CHARSET": "KOI8-R"}),
-    # CHARSET is the user's own setting and is written as it is.
-    Case([b"n <a@b>"], b"=?" + b"C" * 4096 + b"?Q?n?= <a@b>", env={"CHARSET": "C" * 4096}),
-    Case([b"n <a@b>"], b"=?\xe9\xff?Q?n?= <a@b>", env={"CHARSET": b"\xe9\xff"}),
+    # A label that could end the encoded word or the header line is
+    # refused, after the splitter's checks and before the conversion; a
+    # bare address writes no label, so its CHARSET is not checked.
+    *[Case([b"n <a@b>"], b"not valid charset", 1, env={"CHARSET": label}) for label in REFUSED_LABELS],
+    *[Case([b"n <a@b>"], b"=?" + label + b"?Q?n?= <a@b>", env={"CHARSET": label}) for label in HARMLESS_LABELS],
+    Case([b"a@b"], b"<a@b>", env={"CHARSET": "a b"}),
+    Case([b"n >x@y"], b"no valid domain name with RB", 1, env={"CHARSET": "a b"}),
+    Case([b"-c", b"n <a@" + LONG_LABEL + b">"], b"not valid charset", 1, env={"CHARSET": "a b"}),
+    # Only LC_CTYPE's locale is loaded: one that LC_MESSAGES names and that
+    # cannot be loaded does not change the label.
+    Case([b"J\xf6rg <j@x>"], b"=?ISO-8859-1?Q?J=F6rg?= <j@x>",
+         env={**NO_CHARSET, **LATIN1, "LC_MESSAGES": "xx_YY.NOPE"}),
     # The domain conversion.
     Case([b"-c", b"a@b\xc3\xbccher.example"], b"<a@xn--bcher-kva.example>",
          noidn=(b"<a@b\xc3\xbccher.example>", 0)),
@@ -146,6 +220,10 @@ CASES = [
          b"ToASCII() failed (8): Input already contain ACE prefix ('xn--')\n", 1,
          idn2=(b"ToASCII() failed (-202): string contains invalid punycode data\n", 1),
          noidn=(b"<a@xn--b\xc3\xbccher.example>", 0)),
+    # What the conversion makes of the domain must be a domain of dot-atom
+    # characters: IDNA maps fullwidth ">" "<" "@" "," to ASCII, and a
+    # character set can decode to a line break.
+    *[conversion(*row) for row in CONVERSIONS],
 ]
 
 

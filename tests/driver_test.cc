@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "escaped_bytes.h"
 #include "scoped_env.h"
 
 namespace velmora {
@@ -80,16 +82,16 @@ TEST(ScanCommandLine, Table) {
   }
 }
 
+// The usage text, as the end-to-end tests expect it too.
+std::string expected_usage() {
+  std::ifstream file(VELMORA_USAGE_FILE, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 TEST(Run, WritesUsageOnWrongCommandLine) {
-  outcome result = run_with({"-x"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.output,
-            "usage: velmora [-c] <domain_name in locale's encoding>\n"
-            "       -c convert domain_name according the idn specification\n"
-            "       supported address formats:\n"
-            "       name <user@example.com>\n"
-            "       <user@example.com>\n"
-            "       user@example.com\n");
+  const std::string usage = expected_usage();
+  ASSERT_FALSE(usage.empty());
+  EXPECT_EQ(run_with({"-x"}), (outcome{usage, 1}));
 }
 
 TEST(Run, RefusesAnAddressThatDoesNotFit) {
@@ -112,7 +114,8 @@ TEST(Run, RefusesAnAddressThatDoesNotFit) {
 // Each byte value in the middle of the display name, the local part and the
 // domain, through the whole program. The bytes that steer the splitter have
 // rows of their own; every other byte passes through the bracketed address
-// raw and reaches the name either raw or as its "=XX" escape.
+// raw and reaches the name raw or as its "=XX" escape, as the encoder's
+// tests expect.
 TEST(Run, EveryByteInEachPiece) {
   scoped_env charset("CHARSET", "UTF-8");
   const struct {
@@ -142,10 +145,8 @@ TEST(Run, EveryByteInEachPiece) {
     }
     char escape[4];
     std::snprintf(escape, sizeof escape, "=%02X", b);
-    const outcome raw{"=?UTF-8?Q?x" + byte + "y?= <l@d>", 0};
-    const outcome escaped{"=?UTF-8?Q?x" + std::string(escape) + "y?= <l@d>", 0};
-    EXPECT_TRUE(name == raw || name == escaped)
-        << testing::PrintToString(name);
+    const bool kept_raw = bytes_kept_raw.find(byte[0]) != std::string_view::npos;
+    EXPECT_EQ(name, (outcome{"=?UTF-8?Q?x" + (kept_raw ? byte : std::string(escape)) + "y?= <l@d>", 0}));
     EXPECT_EQ(local, (outcome{"=?UTF-8?Q?n?= <l" + byte + "l@d>", 0}));
     EXPECT_EQ(domain, (outcome{"=?UTF-8?Q?n?= <l@d" + byte + "d>", 0}));
   }
@@ -159,17 +160,68 @@ TEST(Run, OutputThatCannotBeWrittenFails) {
   std::fclose(full);
 }
 
-#if VELMORA_IDNA
-// The conversion names the user's character set to Libidn for the one call
-// only; a later run must still see CHARSET unset.
-TEST(Run, ConversionLeavesCharsetUnset) {
-  scoped_env charset("CHARSET", nullptr);
-  scoped_env lang("LANG", "C.UTF-8");
-  EXPECT_EQ(run_with({"-c", "a@b\xC3\xBC" "cher.example"}).output, "<a@xn--bcher-kva.example>");
-  EXPECT_EQ(std::getenv("CHARSET"), nullptr);
-  EXPECT_EQ(run_with({"n <a@b>"}).output, "=?UTF-8?Q?n?= <a@b>");
+// The label goes into the header as it is: one that could end the encoded
+// word or the line is refused, before the conversion and after the
+// splitter; a bare address writes no label and is not held to it.
+TEST(Run, CharsetLabels) {
+  const struct {
+    const char* charset;
+    std::vector<std::string> arguments;
+    outcome expected;
+  } cases[] = {
+      {"UTF-8?Q?x?=\r\nBcc: v@example.com\r\nX-Y: =?UTF-8", {"n <a@b>"}, {"not valid charset", 1}},
+      {"UTF-8?Q?Evil?= <evil@attacker.example> =?UTF-8", {"n <a@b>"}, {"not valid charset", 1}},
+      {"UTF 8", {"n <a@b>"}, {"not valid charset", 1}},
+      {"\xE9\xFF", {"n <a@b>"}, {"not valid charset", 1}},
+      {"UTF 8", {"a@b"}, {"<a@b>", 0}},
+      {"UTF 8", {"n >a@b"}, {"no valid domain name with RB", 1}},
+      {"UTF 8", {"-c", "n <a@" + std::string(64, 'x') + ">"}, {"not valid charset", 1}},
+      {"utf-8*de", {"n <a@b>"}, {"=?utf-8*de?Q?n?= <a@b>", 0}},
+      {"x/y=z", {"n <a@b>"}, {"=?x/y=z?Q?n?= <a@b>", 0}},
+      {"", {"n <a@b>"}, {"=??Q?n?= <a@b>", 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.charset << " " << testing::PrintToString(c.arguments));
+    scoped_env charset("CHARSET", c.charset);
+    EXPECT_EQ(run_with(c.arguments), c.expected);
+  }
 }
+
+// With -c, what the conversion makes of the domain: in the IDNA builds it
+// must be read whole in its character set and come out as dot-atom
+// characters; the build without IDNA writes the domain as split.
+TEST(Run, Conversions) {
+  constexpr const char* unreadable =
+#if VELMORA_TEST_LIBIDN2
+      "ToASCII() failed (-102): could not convert string to UTF-8\n";
+#else
+      "ToASCII() failed (9): Character encoding conversion error\n";
 #endif
+  const struct {
+    const char* charset;
+    std::string address;
+    outcome idna;  // both IDNA builds
+  } cases[] = {
+      {"UTF-8", "a@x.com\xEF\xBC\x9E, Eve \xEF\xBC\x9C" "eve\xEF\xBC\xA0" "evil.com", {"not valid domain", 1}},
+      {"UTF-7", "n <a@x.com+AA0ACg-Bcc: v@evil.com>", {"not valid domain", 1}},
+      {"UTF-8", "a@[192.0.2.1]", {"not valid domain", 1}},
+      {"UTF-8", "a@_dmarc.example.com", {"<a@_dmarc.example.com>", 0}},
+      {"UTF-7", "a@b+AAA-c.com", {unreadable, 1}},
+      {"UTF-8", "a@\xF4\x90\x80\x80.com", {unreadable, 1}},
+      {"CP1258", "a@ba.com", {"<a@ba.com>", 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.charset << " " << c.address);
+    scoped_env charset("CHARSET", c.charset);
+    outcome result = run_with({"-c", c.address});
+#if VELMORA_TEST_NONE
+    outcome unchanged = run_with({c.address});
+    EXPECT_EQ(result, unchanged);
+#else
+    EXPECT_EQ(result, c.idna);
+#endif
+  }
+}
 
 }  // namespace
 }  // namespace velmora

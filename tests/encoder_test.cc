@@ -5,8 +5,17 @@
 #include <cstdio>
 #include <string>
 
+#include "escaped_bytes.h"
+
 namespace velmora {
 namespace {
+
+// The escaped name as a string, or "(refused)".
+std::string encoded(const std::string& name) {
+  escaped_name out;
+  std::optional<std::string_view> text = encode_display_name(name, out);
+  return text ? std::string(*text) : "(refused)";
+}
 
 TEST(EncodeDisplayName, Table) {
   const struct {
@@ -23,6 +32,7 @@ TEST(EncodeDisplayName, Table) {
       {"\"()\",:;[\\]", "=22=28=29=22=2C=3A=3B=5B=5C=5D"},
       {"O'Brien", "O'Brien"},
       {"!#$%&'*+-/<>@^`{|}~", "!#$%&'*+-/<>@^`{|}~"},
+      {".", "=2E"},
       {".x", "=2Ex"},
       {"x.", "x."},
       {"..", "=2E."},
@@ -37,50 +47,63 @@ TEST(EncodeDisplayName, Table) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(encode_display_name(c.name), c.encoded);
+    EXPECT_EQ(encoded(c.name), c.encoded);
   }
 }
 
 // Every byte value, alone and after another byte: the escaped form uses
 // printable ASCII only and leaves untouched exactly the bytes meant to pass.
 TEST(EncodeDisplayName, EveryByte) {
-  const std::string passes_through =
-      "\t !#$%&'*+-./0123456789<>@ABCDEFGHIJKLMNOPQRSTUVWXYZ^`abcdefghijklmnopqrstuvwxyz{|}~";
   for (int b = 1; b < 256; ++b) {
     SCOPED_TRACE(b);
     const char byte = static_cast<char>(b);
-    const bool kept = passes_through.find(byte) != std::string::npos;
     char expected[5];
-    if (kept)
+    if (bytes_kept_raw.find(byte) != std::string_view::npos)
       std::snprintf(expected, sizeof expected, "x%c", byte);
     else
       std::snprintf(expected, sizeof expected, "x=%02X", b);
-    EXPECT_EQ(encode_display_name(std::string{'x', byte}), expected);
+    EXPECT_EQ(encoded(std::string{'x', byte}), expected);
   }
 }
 
-// Long names cross the encoder's internal chunks; no byte may be lost or
-// doubled at a boundary, whatever mix of escaped and plain bytes meets it.
+std::string times(const std::string& unit, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i)
+    text += unit;
+  return text;
+}
+
+// Long names, up to the longest there can be: runs of bytes above 0x7F
+// take a quicker path a block at a time, so no byte may be lost or doubled
+// where a run starts or ends, whatever mix of bytes meets it.
 TEST(EncodeDisplayName, LongNames) {
   const struct {
     std::string unit;
     std::string encoded_unit;
-    int repeats;
+    std::size_t repeats;
   } cases[] = {
-      {"\xE9", "=E9", 1000},
-      {"a", "a", 1023},
-      {"a_\xE9.", "a=5F=E9.", 400},
-      {"ab\xE9", "ab=E9", 333},
+      {"\xE9", "=E9", max_name_bytes},
+      {"a", "a", max_name_bytes},
+      {"=", "=3D", max_name_bytes},
+      {"a_\xE9.", "a=5F=E9.", 255},
+      {"ab\xE9", "ab=E9", 341},
+      {times("\xE9", 31) + "a", times("=E9", 31) + "a", 31},
+      {times("\xC3", 33) + "?", times("=C3", 33) + "=3F", 30},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.encoded_unit);
-    std::string name, expected;
-    for (int i = 0; i < c.repeats; ++i) {
-      name += c.unit;
-      expected += c.encoded_unit;
-    }
-    EXPECT_EQ(encode_display_name(name), expected);
+    EXPECT_EQ(encoded(times(c.unit, c.repeats)), times(c.encoded_unit, c.repeats));
   }
+}
+
+TEST(EncodeDisplayName, LongestNameAndLonger) {
+  // (Appended, not concatenated: g++ 12 warns falsely on "literal" + string.)
+  std::string longest(".");
+  longest += times("\xFF", max_name_bytes - 1);
+  std::string expected("=2E");
+  expected += times("=FF", max_name_bytes - 1);
+  EXPECT_EQ(encoded(longest), expected);
+  EXPECT_EQ(encoded(times("a", max_name_bytes + 1)), "(refused)");
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "failure.h"
 
 namespace velmora {
 namespace {
@@ -22,7 +21,7 @@ struct split_case {
 // Runs the splitter on a fresh working copy of `input`.
 struct working_copy_fixture {
   explicit working_copy_fixture(const char* input) { std::strcpy(copy, input); }
-  address_parts split() { return split_address(copy); }
+  outcome<address_parts> split() { return split_address(copy); }
   char copy[working_copy_size];
 };
 
@@ -56,15 +55,22 @@ TEST(SplitAddress, Pieces) {
       // after the first ">" they are dropped with the rest.
       {"Jane\n <j@x>", "Jane", "j", "x"},
       {"n <x@y>\r\nBcc: z@w", "n", "x", "y"},
+      {"n <x@y>\r\n<@", "n", "x", "y"},
+      {"\r\n<x@y>", absent, "x", "y"},
   };
   for (const split_case& c : cases) {
     SCOPED_TRACE(c.input);
     working_copy_fixture fixture(c.input);
-    address_parts parts = fixture.split();
-    if (c.display_name == absent)
-      EXPECT_EQ(parts.display_name, absent);
-    else
-      EXPECT_STREQ(parts.display_name, c.display_name);
+    outcome<address_parts> split = fixture.split();
+    ASSERT_FALSE(split.error) << split.error->text;
+    const address_parts& parts = split.value;
+    if (c.display_name == absent) {
+      EXPECT_EQ(parts.display_name.data(), absent);
+    } else {
+      EXPECT_EQ(parts.display_name, c.display_name);
+      // The view ends where the trimmed name is terminated in the copy.
+      EXPECT_EQ(parts.display_name.data()[parts.display_name.size()], '\0');
+    }
     EXPECT_STREQ(parts.local_part, c.local_part);
     EXPECT_STREQ(parts.domain, c.domain);
   }
@@ -72,8 +78,8 @@ TEST(SplitAddress, Pieces) {
 
 TEST(SplitAddress, PiecesPointIntoTheWorkingCopy) {
   working_copy_fixture fixture("n <x@y>");
-  address_parts parts = fixture.split();
-  EXPECT_EQ(parts.display_name, fixture.copy);
+  address_parts parts = fixture.split().value;
+  EXPECT_EQ(parts.display_name.data(), fixture.copy);
   EXPECT_EQ(parts.local_part, fixture.copy + 3);
   EXPECT_EQ(parts.domain, fixture.copy + 5);
 }
@@ -94,12 +100,13 @@ TEST(SplitAddress, Refusals) {
       {"x@y> <z", "not valid leftbracket"},
       {"x\n@y", "not valid line break"},
       {"x@y\r", "not valid line break"},
+      {"n <x@y\n", "not valid line break"},
       {"n <x@y\n.z>", "not valid line break"},
       {"n <\rx@y>", "not valid line break"},
       {"a\nb <x@y>", "not valid line break"},
       {"a\r\nBcc: z <x@y>", "not valid line break"},
       {" a\rb\n<x@y>", "not valid line break"},
-      // The older checks keep their precedence over the line-break check.
+      // The order checks come before the line-break check.
       {"x\n@<y>", "not valid leftbracket"},
       {"n\n>x@y", "no valid domain name with RB"},
       {"a\nb >x@y", "no valid domain name with RB"},
@@ -109,12 +116,10 @@ TEST(SplitAddress, Refusals) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     working_copy_fixture fixture(c.input);
-    try {
-      fixture.split();
-      ADD_FAILURE() << "accepted";
-    } catch (const failure& refused) {
-      EXPECT_STREQ(refused.what(), c.message);
-    }
+    outcome<address_parts> split = fixture.split();
+    ASSERT_TRUE(split.error) << "accepted";
+    EXPECT_EQ(split.error->what, failure::kind::message);
+    EXPECT_STREQ(split.error->text, c.message);
   }
 }
 

@@ -1,0 +1,122 @@
+#include "utf8_reader.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace velmora {
+namespace {
+
+class owned_iconv {
+public:
+  explicit owned_iconv(iconv_t cd) : cd_(cd) {}
+  ~owned_iconv() {
+    if (opened())
+      iconv_close(cd_);
+  }
+  owned_iconv(const owned_iconv&) = delete;
+  owned_iconv& operator=(const owned_iconv&) = delete;
+  bool opened() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return cd_; }
+
+private:
+  iconv_t cd_;
+};
+
+constexpr std::size_t iconv_failed = static_cast<std::size_t>(-1);
+
+// One whole conversion of `in` into `out`, of `capacity` bytes, from the
+// converter's initial state, ending with the call that flushes what the
+// character set holds back (CP1255 and CP1258 keep a base character until
+// they know no combining mark follows) or closes a shift state. The text
+// is terminated. E2BIG: `out` is too small. Any other errno: unreadable.
+bool convert_whole(iconv_t cd, std::string_view in, char* out, std::size_t capacity, std::size_t& length) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char* in_cursor = const_cast<char*>(in.data());
+  std::size_t in_left = in.size();
+  char* out_cursor = out;
+  std::size_t out_left = capacity - 1;  // the terminator's byte
+  if (iconv(cd, &in_cursor, &in_left, &out_cursor, &out_left) == iconv_failed ||
+      iconv(cd, nullptr, nullptr, &out_cursor, &out_left) == iconv_failed)
+    return false;
+  *out_cursor = '\0';
+  length = static_cast<std::size_t>(out_cursor - out);
+  return true;
+}
+
+// The length of the UTF-8 sequence that `lead` starts, or 0 for a byte no
+// sequence starts with (a continuation byte, 0xC0, 0xC1, 0xF5 and above).
+int sequence_length(unsigned char lead) {
+  if (lead < 0x80)
+    return 1;
+  if (lead < 0xC2)
+    return 0;
+  if (lead < 0xE0)
+    return 2;
+  if (lead < 0xF0)
+    return 3;
+  return lead < 0xF5 ? 4 : 0;
+}
+
+}  // namespace
+
+bool is_strict_utf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < size;) {
+    const unsigned char lead = bytes[i];
+    const int length = sequence_length(lead);
+    if (length == 0 || size - i < static_cast<std::size_t>(length))
+      return false;
+    for (int k = 1; k < length; ++k)
+      if ((bytes[i + k] & 0xC0) != 0x80)
+        return false;
+    // The second byte's range rules out overlong forms, surrogates
+    // (U+D800 to U+DFFF) and code points above U+10FFFF.
+    if (length >= 3) {
+      const unsigned char second = bytes[i + 1];
+      if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+          (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
+        return false;
+    }
+    i += static_cast<std::size_t>(length);
+  }
+  return true;
+}
+
+utf8_text read_as_utf8(std::string_view text, const char* charset) {
+  // An empty CHARSET names no character set: the text is read in the
+  // program's own locale, the C locale.
+  if (charset[0] == '\0')
+    charset = nl_langinfo(CODESET);
+  owned_iconv cd(iconv_open("UTF-8", charset));
+  if (!cd.opened())
+    return {errno == ENOMEM ? reading::out_of_memory : reading::unreadable, nullptr};
+
+  // Most domains are ASCII and come out as long as they went in. A longer
+  // result starts over from the beginning in a buffer twice as large: a
+  // conversion resumed after E2BIG is not reliable in every character set
+  // (glibc's TSCII loses its place).
+  std::size_t capacity = text.size() + 1;
+  for (;;) {
+    malloced_string out(static_cast<char*>(std::malloc(capacity)));
+    if (!out)
+      return {reading::out_of_memory, nullptr};
+    std::size_t length = 0;
+    if (convert_whole(cd.get(), text, out.get(), capacity, length)) {
+      // A NUL the conversion made would cut the text short.
+      if (std::memchr(out.get(), '\0', length) != nullptr || !is_strict_utf8({out.get(), length}))
+        return {reading::unreadable, nullptr};
+      return {reading::done, std::move(out)};
+    }
+    if (errno != E2BIG)
+      return {reading::unreadable, nullptr};
+    if (capacity > static_cast<std::size_t>(-1) / 2)
+      return {reading::out_of_memory, nullptr};
+    capacity *= 2;
+  }
+}
+
+}  // namespace velmora
