@@ -1,12 +1,16 @@
-// Fuzzes the whole program in-process: the input, split at NUL bytes, is the
-// argument vector. Whatever it is, the output must be exactly the usage
-// text, exactly one known message, or a whole result.
+// Fuzzes the whole program in-process. The input's first byte picks the
+// character set: one of a few real names (or CHARSET unset, or empty), or
+// else random bytes, taken from the input up to its first NUL. The rest,
+// split at NUL bytes, is the argument vector. Whatever it is, the output
+// must be exactly the usage text, exactly one known message, or a whole
+// result that cannot reach beyond its header line.
 #if VELMORA_FUZZ_LIBIDN2
 #include <idn2.h>
 #else
 #include <idna.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +25,13 @@
 namespace {
 
 using fuzz::require;
+
+// nullptr: CHARSET unset (LANG=C.UTF-8 then names UTF-8).
+constexpr const char* known_charsets[] = {
+    nullptr,  "",       "UTF-8",  "ISO-8859-1", "UTF-7",       "SHIFT_JIS", "UTF-16",
+    "IBM037", "TSCII",  "CP1258", "CP1255",     "ISO-2022-JP", "GB18030",   "KOI8-R",
+};
+constexpr std::size_t known_count = sizeof known_charsets / sizeof known_charsets[0];
 
 std::string usage_text() {
   char* text = nullptr;
@@ -52,33 +63,76 @@ bool is_conversion_message(const std::string& output) {
   return output == expected;
 }
 
-// A whole result: no line break anywhere, raw or escaped in the encoded
-// word (whose escaped text holds no "?", so its first "?= " ends it).
-bool is_result(std::string_view output) {
+bool is_label_byte(char c) {
+  return c > ' ' && c < 0x7F && std::string_view("\"(),:;<>?@[\\]").find(c) == std::string_view::npos;
+}
+
+bool is_dot_atom_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::string_view("!#$%&'*+-/=?^_`{|}~.").find(c) != std::string_view::npos;
+}
+
+// A whole result: "=?LABEL?Q?TEXT?= " (LABEL the character set given, of
+// label bytes; TEXT without a line break, raw or escaped) before
+// "<LOCAL@DOMAIN>", nothing holding CR or LF. Its DOMAIN, when -c converted
+// it, holds only dot-atom bytes.
+bool is_result(std::string_view output, const std::string& charset, bool converted) {
   if (output.empty() || output.back() != '>' || output.find_first_of("\r\n") != std::string_view::npos)
     return false;
-  if (output.front() == '<')
-    return true;
-  if (output.rfind("=?", 0) != 0)
+  std::string_view address = output;
+  if (output.front() != '<') {
+    if (output.rfind("=?", 0) != 0)
+      return false;
+    std::size_t label_end = output.find('?', 2);
+    std::string_view label = output.substr(2, label_end - 2);
+    if (label_end == std::string_view::npos || label != charset || !std::all_of(label.begin(), label.end(), is_label_byte))
+      return false;
+    if (output.compare(label_end, 3, "?Q?") != 0)
+      return false;
+    std::size_t word_end = output.find("?= ", label_end + 3);
+    if (word_end == std::string_view::npos)
+      return false;
+    std::string_view text = output.substr(label_end + 3, word_end - label_end - 3);
+    if (text.find("=0A") != std::string_view::npos || text.find("=0D") != std::string_view::npos)
+      return false;
+    address = output.substr(word_end + 3);
+  }
+  if (address.front() != '<' || address.find('@') == std::string_view::npos)
     return false;
-  std::string_view word = output.substr(0, output.find("?= "));
-  return word.find("=0A") == std::string_view::npos && word.find("=0D") == std::string_view::npos;
+  std::string_view domain = address.substr(address.find('@') + 1);
+  domain.remove_suffix(1);
+  return !converted || std::all_of(domain.begin(), domain.end(), is_dot_atom_byte);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The character set then comes from the locale, and -c reads the domain in it.
-  unsetenv("CHARSET");
   setenv("LANG", "C.UTF-8", 1);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string usage = usage_text();
+  if (size == 0)
+    return 0;
+
+  std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const char* charset = nullptr;
+  std::string random_charset;
+  if (data[0] < known_count) {
+    charset = known_charsets[data[0]];
+  } else {
+    std::size_t end = std::min(input.find('\0'), input.size());
+    random_charset = input.substr(0, end);
+    charset = random_charset.c_str();
+    input.remove_prefix(std::min(end + 1, input.size()));
+  }
+  if (charset != nullptr)
+    setenv("CHARSET", charset, 1);
+  else
+    unsetenv("CHARSET");
 
   std::vector<std::string> arguments{"velmora"};
-  std::string_view input(reinterpret_cast<const char*>(data), size);
   for (std::size_t start = 0; start <= input.size();) {
     std::size_t end = std::min(input.find('\0', start), input.size());
     arguments.emplace_back(input.substr(start, end - start));
@@ -88,19 +142,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& argument : arguments)
     argv.push_back(argument.c_str());
   argv.push_back(nullptr);
+  const int argc = static_cast<int>(arguments.size());
 
   char* text = nullptr;
   std::size_t length = 0;
   std::FILE* out = open_memstream(&text, &length);
-  int status = velmora::run(static_cast<int>(arguments.size()), argv.data(), out);
+  int status = velmora::run(argc, argv.data(), out);
   std::fclose(out);
   std::string output(text, length);
   std::free(text);
 
-  const bool result = is_result(output);
+  auto command = velmora::scan_command_line(argc, argv.data());
+  const bool converted = command && command->convert;
+  const bool result = is_result(output, charset ? charset : "UTF-8", converted);
   require(result || output == usage || fuzz::is_fixed_message(output) || is_conversion_message(output));
   require((status == 0) == result);
   require(status == 0 || status == 1);
-  require(std::getenv("CHARSET") == nullptr);
+  // The program reads its environment and never changes it.
+  const char* after = std::getenv("CHARSET");
+  require(charset == nullptr ? after == nullptr : after != nullptr && std::strcmp(after, charset) == 0);
   return 0;
 }

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "encoder.h"
-#include "failure.h"
 #include "invariants.h"
 #include "splitter.h"
 
@@ -66,19 +65,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(copy, data, length);
   copy[length] = '\0';
 
-  try {
-    velmora::address_parts parts = velmora::split_address(copy);
-    require(points_into(parts.local_part, copy, length) && points_into(parts.domain, copy, length));
-    require(!has_line_break(parts.local_part) && !has_line_break(parts.domain));
-    if (parts.display_name != nullptr) {
-      require(points_into(parts.display_name, copy, length));
-      std::string_view name(parts.display_name);
-      require(!name.empty() && !is_c_space(name.front()) && !is_c_space(name.back()));
-      require(!has_line_break(name));
-      check_escaped(name, velmora::encode_display_name(name));
-    }
-  } catch (const velmora::failure& refused) {
-    require(fuzz::is_splitter_message(refused.what()));
+  velmora::outcome<velmora::address_parts> split = velmora::split_address(copy);
+  if (split.error) {
+    require(split.error->what == velmora::failure::kind::message && fuzz::is_splitter_message(split.error->text));
+    return 0;
+  }
+  const velmora::address_parts& parts = split.value;
+  require(points_into(parts.local_part, copy, length) && points_into(parts.domain, copy, length));
+  require(!has_line_break(parts.local_part) && !has_line_break(parts.domain));
+  if (parts.display_name.data() != nullptr) {
+    std::string_view name = parts.display_name;
+    require(points_into(name.data(), copy, length) && name.data()[name.size()] == '\0');
+    require(!name.empty() && !is_c_space(name.front()) && !is_c_space(name.back()));
+    require(!has_line_break(name));
+    velmora::escaped_name escaped;
+    std::optional<std::string_view> text = velmora::encode_display_name(name, escaped);
+    require(text.has_value());
+    check_escaped(name, *text);
   }
   return 0;
 }

@@ -18,9 +18,11 @@ inline bool is_splitter_message(std::string_view message) {
          message == "not valid leftbracket" || message == "not valid line break";
 }
 
-// Every message but the conversion's, which carries Libidn's code and text.
+// Every message but the conversion's, which carries the IDNA library's
+// code and text.
 inline bool is_fixed_message(std::string_view message) {
-  return is_splitter_message(message) || message == "address too long";
+  return is_splitter_message(message) || message == "address too long" || message == "not valid charset" ||
+         message == "not valid domain";
 }
 
 }  // namespace fuzz

@@ -10,14 +10,8 @@ import unittest
 
 import harness
 
-USAGE = (
-    b"usage: velmora [-c] <domain_name in locale's encoding>\n"
-    b"       -c convert domain_name according the idn specification\n"
-    b"       supported address formats:\n"
-    b"       name <user@example.com>\n"
-    b"       <user@example.com>\n"
-    b"       user@example.com\n"
-)
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "usage.txt"), "rb") as usage_file:
+    USAGE = usage_file.read()
 TOO_LARGE = b"ToASCII() failed (5): Output would be too large or too small\n"
 LABEL_TOO_LONG = b"ToASCII() failed (-206): domain label longer than 63 characters\n"
 ICONV_FAIL = b"ToASCII() failed (-102): could not convert string to UTF-8\n"

@@ -102,10 +102,7 @@ class DecoderTest(unittest.TestCase):
 
 
 class Idna2003Test(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        if harness.options.idna != "libidn":
-            raise unittest.SkipTest("for the IDNA2003 build only")
+    """The IDNA2003 build's domains; the other builds do not run it."""
 
     def test_domains_match_python_idna(self):
         for domain in DOMAINS:
@@ -118,6 +115,13 @@ class Idna2003Test(unittest.TestCase):
         UNASSIGNED.encode("idna")  # Python's codec accepts it
         out, status = velmora([b"-c", ("%s@%s" % (LOCAL, UNASSIGNED)).encode()], "UTF-8")
         self.assertEqual((out, status), (b"ToASCII() failed (1): String preparation failed\n", 1))
+
+
+def load_tests(loader, tests, pattern):
+    suite = unittest.TestSuite([loader.loadTestsFromTestCase(DecoderTest)])
+    if harness.options.idna == "libidn":
+        suite.addTests(loader.loadTestsFromTestCase(Idna2003Test))
+    return suite
 
 
 if __name__ == "__main__":

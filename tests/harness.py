@@ -19,6 +19,10 @@ options = None
 # The converter each build has: IDNA2003, IDNA2008, or none.
 CONVERTERS = ["libidn", "libidn2", "none"]
 
+# The exit status of a script that skipped a test: CTest reports it as
+# skipped (SKIP_RETURN_CODE), not as passed.
+SKIPPED = 77
+
 
 def parse_command_line(extra=()):
     """Returns the options (path, idna, wrapper and the `extra` ones: pairs
@@ -37,10 +41,17 @@ def parse_command_line(extra=()):
 
 def main():
     """Parses the command line into `options`, then runs the calling
-    script's tests."""
+    script's tests. Exits 1 when one failed, SKIPPED when one could not run,
+    0 when every one passed."""
     global options
     options, argv = parse_command_line()
-    unittest.main(module="__main__", argv=argv)
+    result = unittest.main(module="__main__", argv=argv, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.skipped:
+        print("skipped: %s" % "; ".join(sorted({reason for _, reason in result.skipped})), file=sys.stderr)
+        sys.exit(SKIPPED)
+    sys.exit(0)
 
 
 def environment(extra):

@@ -7,6 +7,7 @@ non-transitional, as velmora asks for) and Python's idna package
 usage: idna2008_test.py BINARY --idna libidn2 [--wrapper 'COMMAND ...']
 """
 
+import re
 import shutil
 import subprocess
 import unittest
@@ -29,12 +30,12 @@ class Row:
     """A domain (text, or bytes in `charset`), what velmora writes for it
     (the ASCII domain, or the whole refusal message), and, where the two
     references disagree with each other, why, and which one velmora sides
-    with. A Latin-1 domain runs in the Latin-1 locale, CHARSET unset."""
+    with. velmora reads the domain in `charset` from CHARSET, or, with
+    `in_locale`, from the Latin-1 locale with CHARSET unset."""
 
-    def __init__(self, domain, expected, charset="UTF-8", disagreement=None, agrees_with=None):
-        self.domain, self.expected, self.charset = domain, expected, charset
+    def __init__(self, domain, expected, charset="UTF-8", in_locale=False, disagreement=None, agrees_with=None):
+        self.domain, self.expected, self.charset, self.in_locale = domain, expected, charset, in_locale
         self.disagreement, self.agrees_with = disagreement, agrees_with
-        self.latin1 = charset == "ISO-8859-1"
 
     def argument(self):
         return self.domain if isinstance(self.domain, bytes) else self.domain.encode(self.charset)
@@ -49,8 +50,23 @@ ROWS = [
     Row("ab\u200dc.com", refusal(-305, "string contains a forbidden context-j character")),
     Row("bücher.example", b"xn--bcher-kva.example"),
     Row("例え.テスト", b"xn--r8jz45g.xn--zckzah"),
-    # The locale's character set, not UTF-8, as velmora reads it.
+    # The locale's character set, not UTF-8, as velmora reads it, and the
+    # character sets CHARSET names.
+    Row("bücher.example", b"xn--bcher-kva.example", charset="ISO-8859-1", in_locale=True),
     Row("bücher.example", b"xn--bcher-kva.example", charset="ISO-8859-1"),
+    Row("пример.рф", b"xn--e1afmkfd.xn--p1ai", charset="KOI8-R"),
+    Row("ba.com", b"ba.com", charset="CP1258"),
+    Row(b".".join([b"\x82\x82\x82"] * 8) + b".in", b".".join([b"xn--3lcaa3abb7ccc6jdd"] * 8) + b".in",
+        charset="TSCII"),
+    Row(b"b+AAA-c.com", refusal(-102, "could not convert string to UTF-8"), charset="UTF-7"),
+    Row(b"a\x82", refusal(-102, "could not convert string to UTF-8"), charset="SHIFT_JIS"),
+    # A result that could reach beyond the address is refused, as velmora
+    # refuses every converted domain that is not dot-atom text.
+    Row("x.com\uff1e", b"not valid domain"),
+    Row("x.com\uff0cy.com", b"not valid domain"),
+    Row("_dmarc.example.com", b"_dmarc.example.com",
+        disagreement="Python's idna refuses an underscore, which libidn2 passes without STD3 rules",
+        agrees_with="idn2"),
     Row("Example.COM", b"example.com"),
     Row("ＡＢＣ.com", b"abc.com"),
     Row("xn--bcher-kva.example", b"xn--bcher-kva.example"),
@@ -69,6 +85,9 @@ ROWS = [
 ]
 
 
+DOT_ATOM = re.compile(rb"[A-Za-z0-9!#$%&'*+\-/=?^_`{|}~.]*")
+
+
 def velmora(row, env):
     result = harness.run([b"-c", b"a@" + row.argument()], env)
     if result.returncode == 0:
@@ -77,18 +96,41 @@ def velmora(row, env):
     return result.stdout
 
 
+def utf8_text(row):
+    """The domain in UTF-8 as the iconv command reads it in the row's
+    character set (the whole text at once), or None when it cannot be read
+    or reads as a NUL."""
+    result = subprocess.run(["iconv", "-f", row.charset, "-t", "UTF-8"], input=row.argument(),
+                            capture_output=True, check=False, env={"LC_ALL": "C"})
+    if result.returncode != 0 or b"\0" in result.stdout:
+        return None
+    return result.stdout
+
+
+def held_to_dot_atom(ascii_domain):
+    """A reference's result as velmora writes it: one that is not dot-atom
+    text counts as refused."""
+    return ascii_domain if ascii_domain is not REFUSED and DOT_ATOM.fullmatch(ascii_domain) else REFUSED
+
+
 def idn2_command(row, env):
-    """The idn2 command's ASCII domain, or REFUSED."""
-    result = subprocess.run(["idn2", "--quiet", "--tr46nt", "--", row.argument()], env=env,
+    """The idn2 command's ASCII domain, or REFUSED. It reads its argument in
+    its locale's character set: the Latin-1 locale's, or UTF-8 read by iconv."""
+    argument = row.argument() if row.in_locale else utf8_text(row)
+    if argument is None:
+        return REFUSED
+    result = subprocess.run(["idn2", "--quiet", "--tr46nt", "--", argument], env=env,
                             capture_output=True, check=False)
-    return result.stdout.rstrip(b"\n") if result.returncode == 0 else REFUSED
+    return held_to_dot_atom(result.stdout.rstrip(b"\n") if result.returncode == 0 else REFUSED)
 
 
 def python_idna(row):
     """Python's idna package's ASCII domain, or REFUSED."""
+    text = utf8_text(row)
+    if text is None:
+        return REFUSED
     try:
-        text = row.domain if isinstance(row.domain, str) else row.domain.decode("utf-8")
-        return idna.encode(text, uts46=True, transitional=False)
+        return held_to_dot_atom(idna.encode(text.decode("utf-8"), uts46=True, transitional=False))
     except (idna.IDNAError, UnicodeError):
         return REFUSED
 
@@ -110,12 +152,16 @@ class Idna2008Test(unittest.TestCase):
     def test_rows(self):
         for row in ROWS:
             with self.subTest(domain=row.domain, charset=row.charset):
-                extra = {"CHARSET": None, **self.latin1.environment()} if row.latin1 else {"LANG": "C.UTF-8"}
-                env = harness.environment(extra)
+                if row.in_locale:
+                    env = harness.environment({"CHARSET": None, **self.latin1.environment()})
+                else:
+                    env = harness.environment({"CHARSET": row.charset, "LANG": "C.UTF-8"})
                 ours = velmora(row, env)
                 self.assertEqual(ours, row.expected)
-                accepted = ours if not ours.startswith(b"ToASCII() failed") else REFUSED
-                references = {"idn2": idn2_command(row, env), "python-idna": python_idna(row)}
+                refused = ours.startswith(b"ToASCII() failed") or ours == b"not valid domain"
+                accepted = REFUSED if refused else ours
+                references = {"idn2": idn2_command(row, env),
+                              "python-idna": python_idna(row)}
                 if row.disagreement is None:
                     self.assertEqual(references, {"idn2": accepted, "python-idna": accepted})
                 else:

@@ -1,0 +1,47 @@
+#!/usr/bin/env python3
+"""Builds velmora afresh with hardening flags of its own choosing in the
+environment, as a distribution gives them (_FORTIFY_SOURCE=3 among them):
+CMake must add none of its own on top, so the build has no warning (a
+redefined macro would be one: warnings are errors here), no compile line
+carries a flag twice, and the binary is hardened all the same.
+
+usage: flags_test.py SOURCE_DIR SCRATCH_DIR --idna libidn|libidn2|none
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+
+import deps_test
+import harness
+
+FLAGS = {"CXXFLAGS": "-g -O2 -fstack-protector-strong -D_FORTIFY_SOURCE=3", "LDFLAGS": "-Wl,-z,relro"}
+
+
+def main():
+    options, _ = harness.parse_command_line([("scratch", "where the build tree goes")])
+    source, tree = options.path, options.scratch
+    shutil.rmtree(tree, ignore_errors=True)
+    env = {**os.environ, **FLAGS, "LC_ALL": "C"}
+    subprocess.run(["cmake", "-S", source, "-B", tree, "-DVELMORA_IDNA=" + options.idna, "-DVELMORA_TESTS=ON",
+                    "-DCMAKE_BUILD_TYPE=None", "-DCMAKE_COMPILE_WARNING_AS_ERROR=ON"],
+                   env=env, stdout=subprocess.DEVNULL, check=True)
+    build = subprocess.run(["cmake", "--build", tree, "--target", "velmora", "velmora_fortify_probe"], env=env,
+                           capture_output=True, text=True, check=False)
+    if build.returncode != 0 or "warning" in build.stdout + build.stderr:
+        print(build.stdout + build.stderr)
+        return 1
+    problems = deps_test.check(os.path.join(tree, "velmora"), options.idna, True,
+                               os.path.join(tree, "compile_commands.json"))
+    for problem in problems:
+        print("with %s: %s" % (FLAGS, problem))
+    shutil.rmtree(tree, ignore_errors=True)
+    if problems:
+        return 1
+    print("with %s: no warning, no flag twice, hardened" % FLAGS)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
