@@ -66,8 +66,13 @@ def build_environment(extra):
     return {**env, **extra}
 
 
+# Tool output that the tests read is read in the C locale.
+C_LOCALE = {**os.environ, "LC_ALL": "C"}
+
+
 def field(deb, name):
-    return subprocess.run(["dpkg-deb", "-f", deb, name], capture_output=True, text=True, check=True).stdout.strip()
+    return subprocess.run(["dpkg-deb", "-f", deb, name], capture_output=True, text=True, check=True,
+                          env=C_LOCALE).stdout.strip()
 
 
 def relations(deb, name):
@@ -124,7 +129,7 @@ class PackageTest(unittest.TestCase):
         # Every tag is shown (with --fail-on, lintian leaves the info tags
         # out); errors and warnings fail the test.
         result = subprocess.run(["lintian", "--display-info", "--pedantic", "--display-experimental", self.changes],
-                                capture_output=True, text=True, check=False)
+                                capture_output=True, text=True, check=False, env=C_LOCALE)
         print(result.stdout, end="", file=sys.stderr)
         failing = [line for line in result.stdout.splitlines() if line.startswith(("E: ", "W: "))]
         self.assertEqual((failing, result.returncode), ([], 0), result.stderr)
@@ -149,7 +154,7 @@ class PackageTest(unittest.TestCase):
                     self.assertTrue(os.path.isfile(os.path.join(root, path)), path)
                 program = os.path.join(root, "usr/bin/velmora")
                 sections = subprocess.run(["readelf", "-S", "--wide", program], capture_output=True, text=True,
-                                          check=True, env={**os.environ, "LC_ALL": "C"}).stdout
+                                          check=True, env=C_LOCALE).stdout
                 self.assertNotIn(".symtab", sections, "not stripped")
                 result = subprocess.run([program, "-c", ADDRESS], env={"CHARSET": "UTF-8"}, capture_output=True,
                                         check=False)
@@ -171,12 +176,12 @@ class PackageTest(unittest.TestCase):
 
 def architecture():
     return subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
-                          check=True).stdout.strip()
+                          check=True, env=C_LOCALE).stdout.strip()
 
 
 def is_installed(package):
     result = subprocess.run(["dpkg-query", "-W", "-f", "${Status}", package], capture_output=True, text=True,
-                            check=False)
+                            check=False, env=C_LOCALE)
     return result.stdout == "install ok installed"
 
 
