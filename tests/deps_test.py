@@ -41,6 +41,16 @@ def needed(binary):
     return set(re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", readelf("-d", binary)))
 
 
+def loader_for_stack_guard(binary):
+    """The dynamic loader the binary names (PT_INTERP), when the binary
+    takes the stack protector's guard from it, as on arm64, where glibc's
+    loader defines __stack_chk_guard; else nothing."""
+    if not re.search(r"\b__stack_chk_guard@", readelf("--dyn-syms", binary)):
+        return set()
+    interpreter = re.search(r"\[Requesting program interpreter: ([^\]]+)\]", readelf("-l", binary))
+    return {os.path.basename(interpreter.group(1))} if interpreter else set()
+
+
 def symbols(binary):
     """The names of the binary's dynamic symbols and, unless it is
     stripped, of its own symbol table, without their versions."""
@@ -92,9 +102,9 @@ def check(binary, idna, fortify, compile_commands=None):
     """What is wrong with the binary, one line each."""
     problems = []
     required = C_LIBRARY | IDNA_LIBRARY[idna]
-    found = needed(binary)
+    found = needed(binary) - loader_for_stack_guard(binary)
     if found != required:
-        problems.append("needs %s; expected %s" % (sorted(found), sorted(required)))
+        problems.append("needs %s; expected %s" % (sorted(needed(binary)), sorted(required)))
     runtime = runtime_symbols(binary)
     if runtime:
         problems.append("carries the C++ runtime: %s" % ", ".join(runtime[:10]))
