@@ -3,33 +3,29 @@
 #include <idna.h>
 
 #include "convert.h"
-#include "dot_atom.h"
-#include "utf8_reader.h"
+#include "idna_conversion.h"
 
 namespace velmora {
 namespace {
 
-failure libidn_failure(int code) {
-  return conversion_failure(code, idna_strerror(static_cast<Idna_rc>(code)));
+int to_ascii(const char* utf8, char** ascii) {
+  return idna_to_ascii_8z(utf8, ascii, 0);
 }
+
+const char* describe(int code) {
+  return idna_strerror(static_cast<Idna_rc>(code));
+}
+
+// IDNA_ICONV_ERROR is Libidn's own code for text it cannot read.
+constexpr idna_library libidn{to_ascii, describe, IDNA_ICONV_ERROR};
+static_assert(IDNA_SUCCESS == 0);
 
 }  // namespace
 
 const bool convert_domain_reads_charset = true;
 
 outcome<converted_domain> convert_domain(const char* domain, const char* charset) {
-  utf8_text utf8 = read_as_utf8(domain, charset);
-  if (utf8.status == reading::out_of_memory)
-    return out_of_memory;
-  // Libidn's own code for a text its character set cannot read.
-  if (utf8.status == reading::unreadable)
-    return libidn_failure(IDNA_ICONV_ERROR);
-  char* converted = nullptr;
-  int code = idna_to_ascii_8z(utf8.text.get(), &converted, 0);
-  malloced_string owned(converted);
-  if (code != IDNA_SUCCESS)
-    return libidn_failure(code);
-  return accept_converted_domain(std::move(owned));
+  return convert_with(libidn, domain, charset);
 }
 
 }  // namespace velmora

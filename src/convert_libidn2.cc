@@ -3,25 +3,30 @@
 #include <idn2.h>
 
 #include "convert.h"
-#include "dot_atom.h"
-#include "utf8_reader.h"
+#include "idna_conversion.h"
 
 namespace velmora {
+namespace {
+
+int to_ascii(const char* utf8, char** ascii) {
+  return idn2_to_ascii_8z(utf8, ascii, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
+}
+
+// A function of the program's own: taking idn2_strerror's address would
+// have the loader look it up at start-up on every run, not on first call.
+const char* describe(int code) {
+  return idn2_strerror(code);
+}
+
+constexpr idna_library libidn2{to_ascii, describe, IDN2_ICONV_FAIL};
+static_assert(IDN2_OK == 0);
+
+}  // namespace
 
 const bool convert_domain_reads_charset = true;
 
 outcome<converted_domain> convert_domain(const char* domain, const char* charset) {
-  utf8_text utf8 = read_as_utf8(domain, charset);
-  if (utf8.status == reading::out_of_memory)
-    return out_of_memory;
-  if (utf8.status == reading::unreadable)
-    return conversion_failure(IDN2_ICONV_FAIL, idn2_strerror(IDN2_ICONV_FAIL));
-  char* converted = nullptr;
-  int code = idn2_to_ascii_8z(utf8.text.get(), &converted, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
-  malloced_string owned(converted);
-  if (code != IDN2_OK)
-    return conversion_failure(code, idn2_strerror(code));
-  return accept_converted_domain(std::move(owned));
+  return convert_with(libidn2, domain, charset);
 }
 
 }  // namespace velmora
