@@ -3,8 +3,9 @@
  * same library calls velmora makes on a path (with -c: an iconv conversion
  * of the domain to UTF-8, then one idna_to_ascii_8z or idn2_to_ascii_8z
  * call, as the build's library needs) and printing a result of the
- * same shape and size, with none of its own work (no option scanning,
- * splitting or escaping: it is handed the pieces ready-made).
+ * same shape and size, then checking that it was written, with none of its
+ * own work (no option scanning, splitting or escaping: it is handed the
+ * pieces ready-made).
  *
  * usage: velmora_floor [-c] [ESCAPED_NAME] LOCAL DOMAIN
  */

@@ -31,13 +31,14 @@ std::optional<failure> format_address(const command_line& command, std::FILE* ou
   if (split.error)
     return split.error;
   const address_parts& parts = split.value;
+  const bool has_name = parts.display_name.data() != nullptr;
 
   charset_name charset;
-  if (parts.display_name.data() != nullptr || (command.convert && convert_domain_reads_charset))
+  if (has_name || (command.convert && convert_domain_reads_charset))
     charset = user_charset();
   // The label goes into the header as it is: nothing in it may end the
   // encoded word or the line.
-  if (parts.display_name.data() != nullptr && !is_valid_charset_label(charset.name))
+  if (has_name && !is_valid_charset_label(charset.name))
     return refusal("not valid charset");
 
   converted_domain domain{parts.domain, nullptr};
@@ -48,7 +49,7 @@ std::optional<failure> format_address(const command_line& command, std::FILE* ou
     domain = std::move(converted.value);
   }
 
-  if (parts.display_name.data() != nullptr) {
+  if (has_name) {
     escaped_name escaped;
     if (!encode_display_name(parts.display_name, escaped))
       return refusal("address too long");

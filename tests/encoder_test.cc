@@ -6,6 +6,7 @@
 #include <string>
 
 #include "escaped_bytes.h"
+#include "repeat.h"
 
 namespace velmora {
 namespace {
@@ -64,13 +65,6 @@ TEST(EncodeDisplayName, EveryByte) {
       std::snprintf(expected, sizeof expected, "x=%02X", b);
     EXPECT_EQ(encoded(std::string{'x', byte}), expected);
   }
-}
-
-std::string times(const std::string& unit, std::size_t count) {
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i)
-    text += unit;
-  return text;
 }
 
 // Long names, up to the longest there can be: runs of bytes above 0x7F

@@ -79,9 +79,9 @@ def relations(deb, name):
     return {part.split()[0] for part in field(deb, name).split(",") if part.strip()}
 
 
-def run_installed():
-    result = subprocess.run(["/usr/bin/velmora", "-c", ADDRESS], env={"CHARSET": "UTF-8"}, capture_output=True,
-                            check=False)
+def converted_by(program):
+    """What `program -c ADDRESS` writes, and its exit status."""
+    result = subprocess.run([program, "-c", ADDRESS], env={"CHARSET": "UTF-8"}, capture_output=True, check=False)
     return result.stdout, result.returncode
 
 
@@ -156,9 +156,7 @@ class PackageTest(unittest.TestCase):
                 sections = subprocess.run(["readelf", "-S", "--wide", program], capture_output=True, text=True,
                                           check=True, env=C_LOCALE).stdout
                 self.assertNotIn(".symtab", sections, "not stripped")
-                result = subprocess.run([program, "-c", ADDRESS], env={"CHARSET": "UTF-8"}, capture_output=True,
-                                        check=False)
-                self.assertEqual((result.stdout, result.returncode), (NAME + b"<joerg@" + domain + b">", 0))
+                self.assertEqual(converted_by(program), (NAME + b"<joerg@" + domain + b">", 0))
 
     def test_installing_one_package_replaces_the_other(self):
         for package in ["velmora", "velmora-idna2003", "velmora"]:
@@ -167,7 +165,7 @@ class PackageTest(unittest.TestCase):
                 self.assertTrue(is_installed(package))
                 self.assertFalse(is_installed(OTHER[package]))
                 domain = PACKAGES[package][1]
-                self.assertEqual(run_installed(), (NAME + b"<joerg@" + domain + b">", 0))
+                self.assertEqual(converted_by("/usr/bin/velmora"), (NAME + b"<joerg@" + domain + b">", 0))
 
     def test_autopkgtest(self):
         subprocess.run(["autopkgtest", "--no-built-binaries"] + list(self.debs.values())

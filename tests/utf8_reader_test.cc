@@ -4,17 +4,12 @@
 
 #include <string>
 
+#include "repeat.h"
+
 namespace velmora {
 namespace {
 
 constexpr const char* unreadable = nullptr;
-
-std::string times(const std::string& unit, std::size_t count) {
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i)
-    text += unit;
-  return text;
-}
 
 // What TSCII's byte 0x82 reads as: four code points from one byte.
 const std::string tscii_82 = "\u0BB8\u0BCD\u0BB0\u0BC0";
