@@ -33,17 +33,6 @@ constexpr const char* known_charsets[] = {
 };
 constexpr std::size_t known_count = sizeof known_charsets / sizeof known_charsets[0];
 
-std::string usage_text() {
-  char* text = nullptr;
-  std::size_t length = 0;
-  std::FILE* out = open_memstream(&text, &length);
-  velmora::print_usage(out);
-  std::fclose(out);
-  std::string usage(text, length);
-  std::free(text);
-  return usage;
-}
-
 // The IDNA library's text for a result code.
 const char* conversion_text(int code) {
 #if VELMORA_FUZZ_LIBIDN2
@@ -112,7 +101,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string usage = usage_text();
+  static const std::string usage = velmora::usage_text;
   if (size == 0)
     return 0;
 
@@ -147,13 +136,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   char* text = nullptr;
   std::size_t length = 0;
   std::FILE* out = open_memstream(&text, &length);
+  // run closes the stream, which leaves what was written in `text`.
   int status = velmora::run(argc, argv.data(), out);
-  std::fclose(out);
   std::string output(text, length);
   std::free(text);
 
   auto command = velmora::scan_command_line(argc, argv.data());
-  const bool converted = command && command->convert;
+  const bool converted = command && command.value().convert;
   const bool result = is_result(output, charset ? charset : "UTF-8", converted);
   require(result || output == usage || fuzz::is_fixed_message(output) || is_conversion_message(output));
   require((status == 0) == result);

@@ -66,11 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   copy[length] = '\0';
 
   velmora::outcome<velmora::address_parts> split = velmora::split_address(copy);
-  if (split.error) {
-    require(split.error->what == velmora::failure::kind::message && fuzz::is_splitter_message(split.error->text));
+  if (!split) {
+    require(split.error().what == velmora::failure::kind::message && fuzz::is_splitter_message(split.error().text));
     return 0;
   }
-  const velmora::address_parts& parts = split.value;
+  const velmora::address_parts& parts = split.value();
   require(points_into(parts.local_part, copy, length) && points_into(parts.domain, copy, length));
   require(!has_line_break(parts.local_part) && !has_line_break(parts.domain));
   if (parts.display_name.data() != nullptr) {
@@ -79,9 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!name.empty() && !is_c_space(name.front()) && !is_c_space(name.back()));
     require(!has_line_break(name));
     velmora::escaped_name escaped;
-    std::optional<std::string_view> text = velmora::encode_display_name(name, escaped);
-    require(text.has_value());
-    check_escaped(name, *text);
+    velmora::outcome<std::string_view> text = velmora::encode_display_name(name, escaped);
+    require(static_cast<bool>(text));
+    check_escaped(name, text.value());
   }
   return 0;
 }

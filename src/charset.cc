@@ -1,45 +1,49 @@
 #include "charset.h"
 
 #include <langinfo.h>
+#include <strings.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 namespace velmora {
 
-charset_name user_charset() {
+outcome<charset_name> user_charset() {
   if (const char* configured = std::getenv("CHARSET"))
-    return {configured, nullptr};
+    return charset_name{configured, nullptr};
 
   // Ask for the locale the environment names without switching to it: the
   // program itself stays in the C locale, so its whitespace never changes.
+  // A locale that cannot be loaded for want of memory is not a missing one:
+  // its text would be labelled wrongly.
+  errno = 0;
   owned_locale locale(newlocale(LC_CTYPE_MASK, "", locale_t{}));
   if (!locale)
-    return {};
+    return errno == ENOMEM ? outcome<charset_name>(out_of_memory) : charset_name{};
   const char* codeset = nl_langinfo_l(CODESET, locale.get());
   // The C locale's codeset says nothing about the user's text; UTF-8 is the
   // likeliest encoding and a superset of it. C libraries spell that codeset
   // differently ("ANSI_X3.4-1968", "ASCII", "US-ASCII"), so it is asked of
   // the C locale the program runs in.
   if (std::strcmp(codeset, nl_langinfo(CODESET)) == 0)
-    return {};
-  return {codeset, std::move(locale)};
+    return charset_name{};
+  return charset_name{codeset, std::move(locale)};
 }
 
 bool is_valid_charset_label(const char* label) {
   for (const char* cursor = label; *cursor != '\0'; ++cursor) {
     const unsigned char b = static_cast<unsigned char>(*cursor);
-    if (b < 0x21 || b > 0x7E)
+    if (b < 0x21 || b > 0x7E || std::strchr("\"(),:;<>?@[\\]", b) != nullptr)
       return false;
-    switch (b) {
-      case '"': case '(': case ')': case ',': case ':': case ';':
-      case '<': case '>': case '?': case '@': case '[': case '\\': case ']':
-        return false;
-      default:
-        break;
-    }
   }
   return true;
+}
+
+bool names_utf8(const char* label) {
+  const std::size_t length = std::strcspn(label, "*");
+  return (length == 5 && strncasecmp(label, "UTF-8", 5) == 0) ||
+         (length == 4 && strncasecmp(label, "UTF8", 4) == 0);
 }
 
 }  // namespace velmora

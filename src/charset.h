@@ -5,6 +5,8 @@
 #include <memory>
 #include <type_traits>
 
+#include "failure.h"
+
 namespace velmora {
 
 struct locale_deleter {
@@ -22,12 +24,16 @@ struct charset_name {
 // The character set the user's text is in: CHARSET when it is set (even to
 // the empty string), else the codeset of the locale the environment names
 // for LC_CTYPE; "UTF-8" for the plain C locale or a locale that cannot be
-// loaded.
-charset_name user_charset();
+// loaded. Out of memory when the locale could not be loaded for want of it.
+outcome<charset_name> user_charset();
 
 // Whether `label` can stand between "=?" and "?Q?" of an encoded word:
 // printable ASCII with none of the specials that would end the word or
 // split the header.
 bool is_valid_charset_label(const char* label);
+
+// Whether `label` names UTF-8: "UTF-8" or "UTF8" in any case, an RFC 2231
+// language suffix ("*de") set aside.
+bool names_utf8(const char* label);
 
 }  // namespace velmora

@@ -20,13 +20,14 @@ struct converted_domain {
   malloced_string owned;
 };
 
-// The domain as the bracketed address carries it with -c: its ASCII form by
-// IDNA ToASCII, reading it in `charset`, or the domain as split in a build
-// without IDNA support; a failure carries the library's code and text.
-outcome<converted_domain> convert_domain(const char* domain, const char* charset);
+// Whether this build converts the domain for -c (and so reads it in the
+// user's character set); the build without IDNA support writes it as given.
+inline constexpr bool converts_domain = VELMORA_CONVERTS;
 
-// Whether convert_domain reads `charset`; when it does not, the driver
-// skips looking the character set up for -c.
-extern const bool convert_domain_reads_charset;
+// In the builds that convert: the ASCII form of `domain` (terminated,
+// without spaces or tabs at its ends) by IDNA ToASCII, read in `charset`:
+// dot-atom text with as many labels as the domain given. A failure carries
+// the library's code and text, "not valid domain", or out of memory.
+outcome<converted_domain> convert_domain(const char* domain, const char* charset);
 
 }  // namespace velmora

@@ -17,12 +17,10 @@ const char* describe(int code) {
 }
 
 // IDNA_ICONV_ERROR is Libidn's own code for text it cannot read.
-constexpr idna_library libidn{to_ascii, describe, IDNA_ICONV_ERROR};
+constexpr idna_library libidn{to_ascii, describe, IDNA_ICONV_ERROR, IDNA_MALLOC_ERROR};
 static_assert(IDNA_SUCCESS == 0);
 
 }  // namespace
-
-const bool convert_domain_reads_charset = true;
 
 outcome<converted_domain> convert_domain(const char* domain, const char* charset) {
   return convert_with(libidn, domain, charset);

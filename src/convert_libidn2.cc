@@ -12,18 +12,10 @@ int to_ascii(const char* utf8, char** ascii) {
   return idn2_to_ascii_8z(utf8, ascii, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
 }
 
-// A function of the program's own: taking idn2_strerror's address would
-// have the loader look it up at start-up on every run, not on first call.
-const char* describe(int code) {
-  return idn2_strerror(code);
-}
-
-constexpr idna_library libidn2{to_ascii, describe, IDN2_ICONV_FAIL};
+constexpr idna_library libidn2{to_ascii, idn2_strerror, IDN2_ICONV_FAIL, IDN2_MALLOC};
 static_assert(IDN2_OK == 0);
 
 }  // namespace
-
-const bool convert_domain_reads_charset = true;
 
 outcome<converted_domain> convert_domain(const char* domain, const char* charset) {
   return convert_with(libidn2, domain, charset);

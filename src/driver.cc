@@ -3,13 +3,23 @@
 #include <array>
 #include <cstring>
 
+#include "address_syntax.h"
 #include "charset.h"
 #include "convert.h"
 #include "encoder.h"
-#include "failure.h"
 #include "splitter.h"
+#include "utf8_reader.h"
 
 namespace velmora {
+
+const char usage_text[] =
+    "usage: velmora [-c] <domain_name in locale's encoding>\n"
+    "       -c convert domain_name according the idn specification\n"
+    "       supported address formats:\n"
+    "       name <user@example.com>\n"
+    "       <user@example.com>\n"
+    "       user@example.com\n";
+
 namespace {
 
 using working_copy = std::array<char, working_copy_size>;
@@ -20,56 +30,106 @@ bool copy_address(const char* address, working_copy& copy) {
   return memccpy(copy.data(), address, '\0', copy.size()) != nullptr;
 }
 
+// The domain the bracketed address carries: as written, or its ASCII form
+// by the conversion, and the blanks that stood around it.
+struct written_domain {
+  blank_framed framed;
+  const char* text = nullptr;
+  int length = 0;
+  malloced_string owned;
+};
+
+// The domain as -c and the build ask: converted when the build converts
+// and it is a name; a domain as written (a domain literal always) must
+// read as one domain.
+outcome<written_domain> prepare_domain(const char* domain, bool convert, const char* charset) {
+  written_domain written;
+  written.framed = frame_blanks(domain);
+  const std::string_view core = written.framed.core;
+  written.text = core.data();
+  written.length = static_cast<int>(core.size());
+  if (!convert || !converts_domain || core.starts_with('[')) {
+    if (!is_valid_domain(core))
+      return refusal("not valid domain");
+    return written;
+  }
+  if constexpr (converts_domain) {
+    // The blanks stay outside the conversion.
+    working_copy name;
+    std::memcpy(name.data(), core.data(), core.size());
+    name[core.size()] = '\0';
+    outcome<converted_domain> converted = convert_domain(name.data(), charset);
+    if (!converted)
+      return converted.error();
+    written.text = converted.value().text;
+    written.length = static_cast<int>(std::strlen(written.text));
+    written.owned = std::move(converted.value().owned);
+  }
+  return written;
+}
+
 // Runs every stage that can fail before the first byte of the result is
-// written, so `out` gets the result whole or nothing; returns why it wrote
-// nothing.
-std::optional<failure> format_address(const command_line& command, std::FILE* out) {
+// written, so `out` gets the result whole or nothing.
+outcome<passed> format_address(const command_line& command, std::FILE* out) {
   working_copy copy;
   if (!copy_address(command.address, copy))
     return refusal("address too long");
   outcome<address_parts> split = split_address(copy.data());
-  if (split.error)
-    return split.error;
-  const address_parts& parts = split.value;
+  if (!split)
+    return split.error();
+  const address_parts& parts = split.value();
   const bool has_name = parts.display_name.data() != nullptr;
 
   charset_name charset;
-  if (has_name || (command.convert && convert_domain_reads_charset))
-    charset = user_charset();
-  // The label goes into the header as it is: nothing in it may end the
-  // encoded word or the line.
-  if (has_name && !is_valid_charset_label(charset.name))
-    return refusal("not valid charset");
-
-  converted_domain domain{parts.domain, nullptr};
-  if (command.convert) {
-    outcome<converted_domain> converted = convert_domain(parts.domain, charset.name);
-    if (converted.error)
-      return converted.error;
-    domain = std::move(converted.value);
+  if (has_name || (command.convert && converts_domain)) {
+    outcome<charset_name> found = user_charset();
+    if (!found)
+      return found.error();
+    charset = std::move(found.value());
   }
+  if (has_name) {
+    // The label goes into the header as it is: nothing in it may end the
+    // encoded word or the line; and the name must be text in it.
+    if (!is_valid_charset_label(charset.name))
+      return refusal("not valid charset");
+    if (outcome<passed> text = check_name_text(parts.display_name, charset.name); !text)
+      return text.error();
+  }
+  if (!is_valid_local_part(parts.local_part))
+    return refusal("not valid local part");
+  outcome<written_domain> prepared = prepare_domain(parts.domain, command.convert, charset.name);
+  if (!prepared)
+    return prepared.error();
+  const written_domain& domain = prepared.value();
+  const blank_framed& framed = domain.framed;
+  const int leading = static_cast<int>(framed.leading.size());
+  const int trailing = static_cast<int>(framed.trailing.size());
 
   if (has_name) {
     escaped_name escaped;
-    if (!encode_display_name(parts.display_name, escaped))
-      return refusal("address too long");
-    std::fprintf(out, "=?%s?Q?%s?= <%s@%s>", charset.name, escaped.data(), parts.local_part, domain.text);
+    outcome<std::string_view> word = encode_display_name(parts.display_name, escaped);
+    if (!word)
+      return word.error();
+    std::fprintf(out, "=?%s?Q?%s?= <%s@%.*s%.*s%.*s>", charset.name, escaped.data(), parts.local_part, leading,
+                 framed.leading.data(), domain.length, domain.text, trailing, framed.trailing.data());
   } else {
-    std::fprintf(out, "<%s@%s>", parts.local_part, domain.text);
+    std::fprintf(out, "<%s@%.*s%.*s%.*s>", parts.local_part, leading, framed.leading.data(), domain.length,
+                 domain.text, trailing, framed.trailing.data());
   }
-  return std::nullopt;
+  return passed{};
 }
 
-// True when everything written to `out` has reached its file. The program
-// has one thread, so the error flag is read without the stream's lock
-// (which glibc inlines: no library call to bind at start-up).
-bool flushed_cleanly(std::FILE* out) {
-  return std::fflush(out) == 0 && !ferror_unlocked(out);
+// True when everything written to `out` has reached its file and the
+// stream closed cleanly: a full disk or a closed output fails here.
+bool closed_cleanly(std::FILE* out) {
+  const bool flushed = std::fflush(out) == 0 && !std::ferror(out);
+  return std::fclose(out) == 0 && flushed;
 }
 
 }  // namespace
 
-std::optional<command_line> scan_command_line(int argc, const char* const* argv) {
+outcome<command_line> scan_command_line(int argc, const char* const* argv) {
+  constexpr failure usage = refusal(usage_text);
   command_line command;
   int remaining = argc;
   int cursor = 0;
@@ -80,40 +140,24 @@ std::optional<command_line> scan_command_line(int argc, const char* const* argv)
     // Letters may be grouped; a lone "-" carries none and is passed over.
     for (const char* letter = argument + 1; *letter != '\0'; ++letter) {
       if (*letter != 'c')
-        return std::nullopt;
+        return usage;
       command.convert = true;
     }
   }
   // Exactly one argument must be left, and it must not be an option.
   if (remaining != 1)
-    return std::nullopt;
+    return usage;
   command.address = argv[cursor];
   return command;
 }
 
-void print_usage(std::FILE* out) {
-  std::fputs("usage: velmora [-c] <domain_name in locale's encoding>\n", out);
-  std::fputs("       -c convert domain_name according the idn specification\n", out);
-  std::fputs("       supported address formats:\n", out);
-  std::fputs("       name <user@example.com>\n", out);
-  std::fputs("       <user@example.com>\n", out);
-  std::fputs("       user@example.com\n", out);
-}
-
 int run(int argc, const char* const* argv, std::FILE* out) {
-  int status = 0;
-  if (std::optional<command_line> command = scan_command_line(argc, argv)) {
-    if (std::optional<failure> refused = format_address(*command, out)) {
-      write_failure(*refused, out);
-      status = 1;
-    }
-  } else {
-    print_usage(out);
-    status = 1;
-  }
-  // A result that did not reach its file (a full disk, a closed output)
-  // is a failure like any other.
-  return flushed_cleanly(out) ? status : 1;
+  outcome<command_line> command = scan_command_line(argc, argv);
+  outcome<passed> done = command ? format_address(command.value(), out) : outcome<passed>(command.error());
+  if (!done)
+    write_failure(done.error(), out);
+  const bool written = closed_cleanly(out);
+  return done && written ? 0 : 1;
 }
 
 }  // namespace velmora

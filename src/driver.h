@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdio>
-#include <optional>
+
+#include "failure.h"
 
 namespace velmora {
 
@@ -11,16 +12,16 @@ struct command_line {
   const char* address = nullptr;
 };
 
-// Scans the options before the one address; nullopt when the command line
-// is wrong and the usage text is due.
-std::optional<command_line> scan_command_line(int argc, const char* const* argv);
+// The usage text, written for a wrong command line.
+extern const char usage_text[];
 
-// Writes the usage text to `out`.
-void print_usage(std::FILE* out);
+// Scans the options before the one address; a wrong command line is
+// refused with the usage text.
+outcome<command_line> scan_command_line(int argc, const char* const* argv);
 
 // Runs the whole program: writes a whole result, the usage text or one
-// message to `out` and returns the exit status (0 only for a result that
-// was written in full).
+// message to `out`, closes it, and returns the exit status (0 only for a
+// result that was written in full).
 int run(int argc, const char* const* argv, std::FILE* out);
 
 }  // namespace velmora

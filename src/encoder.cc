@@ -1,15 +1,10 @@
 #include "encoder.h"
 
-#include <cstdint>
-#include <cstring>
-
 namespace velmora {
 namespace {
 
 // How one byte is written inside the encoded word: the byte itself, or "="
-// and two upper-case hex digits. A form is stored whole, with one 4-byte
-// copy; the bytes past its length are overwritten by the next form or by
-// the terminator.
+// and two upper-case hex digits.
 struct written_form {
   char text[3];
   unsigned char length;
@@ -41,61 +36,25 @@ constexpr std::array<written_form, 256> make_forms() {
 }
 
 constexpr std::array<written_form, 256> forms = make_forms();
-static_assert(sizeof(written_form) == 4);
-
-constexpr int block_bytes = 32;
-
-// Whether all `block_bytes` bytes at `bytes` are above 0x7F: the high bit
-// of each, eight bytes at a time.
-inline bool all_above_0x7f(const char* bytes) {
-  constexpr std::uint64_t high_bits = 0x8080808080808080u;
-  std::uint64_t all = high_bits;
-  for (int k = 0; k < block_bytes; k += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + k, sizeof word);
-    all &= word;
-  }
-  return all == high_bits;
-}
-
-// Writes the form of `c` at `cursor`; returns where the next one goes.
-inline char* append_form(char* cursor, char c) {
-  const written_form& form = forms[static_cast<unsigned char>(c)];
-  std::memcpy(cursor, &form, sizeof form);
-  return cursor + form.length;
-}
 
 }  // namespace
 
-std::optional<std::string_view> encode_display_name(std::string_view name, escaped_name& out) {
+outcome<std::string_view> encode_display_name(std::string_view name, escaped_name& out) {
   if (name.size() > max_name_bytes)
-    return std::nullopt;
+    return refusal("address too long");
   char* cursor = out.data();
-  // A "." is escaped only as the name's first byte.
-  if (!name.empty() && name.front() == '.') {
-    std::memcpy(cursor, "=2E", 3);
-    cursor += 3;
-    name.remove_prefix(1);
-  }
-  // At most three bytes per byte of the name: the last form's fourth byte
-  // still lands inside `out`, where the terminator overwrites it.
-  const char* next = name.data();
-  const char* const end = next + name.size();
-  while (end - next >= block_bytes) {
-    if (all_above_0x7f(next)) {
-      // A run of non-ASCII letters: every byte is escaped, so every form is
-      // three bytes long and no length needs reading.
-#pragma GCC unroll 32
-      for (int k = 0; k < block_bytes; ++k)
-        std::memcpy(cursor + 3 * k, &forms[static_cast<unsigned char>(next[k])], sizeof(written_form));
-      cursor += 3 * block_bytes;
-      next += block_bytes;
-    } else {
-      cursor = append_form(cursor, *next++);
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const written_form& form = forms[static_cast<unsigned char>(name[i])];
+    // A "." is escaped only as the name's first byte.
+    if (i == 0 && name[i] == '.') {
+      *cursor++ = '=';
+      *cursor++ = '2';
+      *cursor++ = 'E';
+      continue;
     }
+    for (unsigned k = 0; k < form.length; ++k)
+      *cursor++ = form.text[k];
   }
-  while (next != end)
-    cursor = append_form(cursor, *next++);
   *cursor = '\0';
   return std::string_view(out.data(), static_cast<std::size_t>(cursor - out.data()));
 }

@@ -2,8 +2,9 @@
 
 #include <array>
 #include <cstddef>
-#include <optional>
 #include <string_view>
+
+#include "failure.h"
 
 namespace velmora {
 
@@ -15,8 +16,8 @@ using escaped_name = std::array<char, 3 * max_name_bytes + 1>;
 
 // Escapes a display name for the text of a MIME "Q" encoded word into
 // `out`: bytes a mail reader would misread become "=" and two upper-case
-// hex digits. Returns the terminated text in `out`, or nullopt for a name
-// longer than max_name_bytes.
-std::optional<std::string_view> encode_display_name(std::string_view name, escaped_name& out);
+// hex digits. Hands back the terminated text in `out`; a name longer than
+// max_name_bytes is refused as "address too long".
+outcome<std::string_view> encode_display_name(std::string_view name, escaped_name& out);
 
 }  // namespace velmora

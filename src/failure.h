@@ -19,7 +19,7 @@ struct failure {
   int code;
 };
 
-// A fixed message, such as the splitter's.
+// A fixed message, such as the splitter's, or the usage text.
 constexpr failure refusal(const char* message) {
   return {failure::kind::message, message, 0};
 }
@@ -31,14 +31,24 @@ constexpr failure conversion_failure(int code, const char* text) {
 
 inline constexpr failure out_of_memory{failure::kind::out_of_memory, nullptr, 0};
 
-// What a stage hands back: its result, or why it has none.
-template <class T>
-struct outcome {
-  outcome(T result) : value(std::move(result)) {}
-  outcome(const failure& why) : error(why) {}
+// The result of a stage that hands back nothing but its verdict.
+struct passed {};
 
-  T value{};
-  std::optional<failure> error;
+// What every stage that can fail hands back: its result, or why it has none.
+template <class T>
+class outcome {
+public:
+  outcome(T result) : value_(std::move(result)) {}
+  outcome(const failure& why) : error_(why) {}
+
+  explicit operator bool() const { return !error_; }
+  T& value() { return value_; }
+  const T& value() const { return value_; }
+  const failure& error() const { return *error_; }
+
+private:
+  T value_{};
+  std::optional<failure> error_;
 };
 
 // Writes what `why` says to `out`.

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "charset.h"
+
 namespace velmora {
 namespace {
 
@@ -27,6 +29,26 @@ private:
 
 constexpr std::size_t iconv_failed = static_cast<std::size_t>(-1);
 
+// A converter from `charset` into UTF-8, its language suffix set aside and
+// the empty name read as the C locale's codeset; not opened when iconv does
+// not know the character set. errno says why it was not.
+owned_iconv open_to_utf8(const char* charset) {
+  if (charset[0] == '\0')
+    charset = nl_langinfo(CODESET);
+  char name[64];
+  const std::size_t length = std::strcspn(charset, "*");
+  if (charset[length] == '*') {
+    if (length >= sizeof name) {
+      errno = EINVAL;
+      return owned_iconv(reinterpret_cast<iconv_t>(-1));
+    }
+    std::memcpy(name, charset, length);
+    name[length] = '\0';
+    charset = name;
+  }
+  return owned_iconv(iconv_open("UTF-8", charset));
+}
+
 // One whole conversion of `in` into `out`, of `capacity` bytes, from the
 // converter's initial state, ending with the call that flushes what the
 // character set holds back (CP1255 and CP1258 keep a base character until
@@ -44,6 +66,32 @@ bool convert_whole(iconv_t cd, std::string_view in, char* out, std::size_t capac
   *out_cursor = '\0';
   length = static_cast<std::size_t>(out_cursor - out);
   return true;
+}
+
+// `text` converted whole by `cd` into strict UTF-8 on the heap.
+outcome<malloced_string> convert_to_utf8(iconv_t cd, std::string_view text, const failure& unreadable) {
+  // Most text comes out as long as it went in. A longer result starts over
+  // from the beginning in a buffer twice as large: a conversion resumed
+  // after E2BIG is not reliable in every character set (glibc's TSCII
+  // loses its place).
+  std::size_t capacity = text.size() + 1;
+  for (;;) {
+    malloced_string out(static_cast<char*>(std::malloc(capacity)));
+    if (!out)
+      return out_of_memory;
+    std::size_t length = 0;
+    if (convert_whole(cd, text, out.get(), capacity, length)) {
+      // A NUL the conversion made would cut the text short.
+      if (std::memchr(out.get(), '\0', length) != nullptr || !is_strict_utf8({out.get(), length}))
+        return unreadable;
+      return out;
+    }
+    if (errno != E2BIG)
+      return unreadable;
+    if (capacity > static_cast<std::size_t>(-1) / 2)
+      return out_of_memory;
+    capacity *= 2;
+  }
 }
 
 // The length of the UTF-8 sequence that `lead` starts, or 0 for a byte no
@@ -86,37 +134,40 @@ bool is_strict_utf8(std::string_view text) {
   return true;
 }
 
-utf8_text read_as_utf8(std::string_view text, const char* charset) {
-  // An empty CHARSET names no character set: the text is read in the
-  // program's own locale, the C locale.
-  if (charset[0] == '\0')
-    charset = nl_langinfo(CODESET);
-  owned_iconv cd(iconv_open("UTF-8", charset));
-  if (!cd.opened())
-    return {errno == ENOMEM ? reading::out_of_memory : reading::unreadable, nullptr};
-
-  // Most domains are ASCII and come out as long as they went in. A longer
-  // result starts over from the beginning in a buffer twice as large: a
-  // conversion resumed after E2BIG is not reliable in every character set
-  // (glibc's TSCII loses its place).
-  std::size_t capacity = text.size() + 1;
-  for (;;) {
-    malloced_string out(static_cast<char*>(std::malloc(capacity)));
-    if (!out)
-      return {reading::out_of_memory, nullptr};
-    std::size_t length = 0;
-    if (convert_whole(cd.get(), text, out.get(), capacity, length)) {
-      // A NUL the conversion made would cut the text short.
-      if (std::memchr(out.get(), '\0', length) != nullptr || !is_strict_utf8({out.get(), length}))
-        return {reading::unreadable, nullptr};
-      return {reading::done, std::move(out)};
-    }
-    if (errno != E2BIG)
-      return {reading::unreadable, nullptr};
-    if (capacity > static_cast<std::size_t>(-1) / 2)
-      return {reading::out_of_memory, nullptr};
-    capacity *= 2;
+outcome<utf8_text> read_as_utf8(const char* text, const char* charset, const failure& unreadable) {
+  // UTF-8 read into UTF-8 is the text itself, once it is known to be strict.
+  if (names_utf8(charset)) {
+    if (!is_strict_utf8(text))
+      return unreadable;
+    return utf8_text{text, nullptr};
   }
+  owned_iconv cd = open_to_utf8(charset);
+  if (!cd.opened())
+    return errno == ENOMEM ? out_of_memory : unreadable;
+  outcome<malloced_string> converted = convert_to_utf8(cd.get(), text, unreadable);
+  if (!converted)
+    return converted.error();
+  const char* utf8 = converted.value().get();
+  return utf8_text{utf8, std::move(converted.value())};
+}
+
+outcome<passed> check_name_text(std::string_view name, const char* label) {
+  constexpr failure not_text = refusal("not valid charset");
+  if (label[0] == '\0')
+    return passed{};
+  if (names_utf8(label))
+    return is_strict_utf8(name) ? outcome<passed>(passed{}) : not_text;
+  owned_iconv cd = open_to_utf8(label);
+  if (!cd.opened())
+    return errno == ENOMEM ? outcome<passed>(out_of_memory) : passed{};
+  outcome<malloced_string> converted = convert_to_utf8(cd.get(), name, not_text);
+  if (!converted)
+    return converted.error();
+  // A raw line break was refused by the splitter: one here came from the
+  // character set (UTF-7's "+AAo-", IBM037's 0x25).
+  if (std::strpbrk(converted.value().get(), "\r\n") != nullptr)
+    return not_text;
+  return passed{};
 }
 
 }  // namespace velmora

@@ -3,23 +3,31 @@
 #include <string_view>
 
 #include "convert.h"
+#include "failure.h"
 
 namespace velmora {
 
-enum class reading : unsigned char { done, unreadable, out_of_memory };
-
-// Text read from a character set into UTF-8, terminated, on the heap.
+// Text in strict UTF-8, terminated: the text that was read when it was
+// UTF-8 already, else a new string that `owned` holds.
 struct utf8_text {
-  reading status = reading::done;
-  malloced_string text;
+  const char* text = nullptr;
+  malloced_string owned;
 };
 
-// Reads `text` in `charset` (the empty name: the C locale's codeset) into
-// strict UTF-8. Unreadable: an unknown character set, invalid bytes, a
-// sequence cut short at the end, a NUL the conversion made, or UTF-8 that
-// is not strict (surrogates, code points above U+10FFFF, 5- and 6-byte
-// forms, overlong forms).
-utf8_text read_as_utf8(std::string_view text, const char* charset);
+// Reads `text` (terminated) in `charset` into strict UTF-8. UTF-8 itself
+// (see names_utf8) is only checked; another character set (its language
+// suffix set aside; the empty name: the C locale's codeset) is converted
+// whole. Anything unreadable gives `unreadable`: an unknown character set,
+// invalid bytes, a sequence cut short at the end, a NUL the conversion
+// made, or UTF-8 that is not strict.
+outcome<utf8_text> read_as_utf8(const char* text, const char* charset, const failure& unreadable);
+
+// Refuses a display name, written under `label`, that is not text in that
+// character set: not strict UTF-8 under a UTF-8 label, or under another
+// label that iconv knows, one that does not convert whole or that reads as
+// a carriage return or line feed. An empty label or one iconv does not
+// know is not checked.
+outcome<passed> check_name_text(std::string_view name, const char* label);
 
 // Whether `text` is UTF-8 as RFC 3629 defines it.
 bool is_strict_utf8(std::string_view text);

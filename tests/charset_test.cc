@@ -37,7 +37,9 @@ TEST(UserCharset, Table) {
     scoped_env lc_all("LC_ALL", c.lc_all);
     scoped_env lc_ctype("LC_CTYPE", nullptr);
     scoped_env lang("LANG", c.lang);
-    EXPECT_STREQ(user_charset().name, c.expected);
+    outcome<charset_name> found = user_charset();
+    ASSERT_TRUE(found);
+    EXPECT_STREQ(found.value().name, c.expected);
   }
 }
 
@@ -68,6 +70,21 @@ TEST(IsValidCharsetLabel, Table) {
   for (char special : std::string("\"(),:;<>?@[\\]")) {
     SCOPED_TRACE(special);
     EXPECT_FALSE(is_valid_charset_label((std::string("UTF") + special + "8").c_str()));
+  }
+}
+
+TEST(NamesUtf8, Table) {
+  const struct {
+    const char* label;
+    bool utf8;
+  } cases[] = {
+      {"UTF-8", true}, {"utf-8", true}, {"Utf8", true}, {"UTF8", true}, {"UTF-8*fr", true},
+      {"utf8*de-CH", true}, {"", false}, {"UTF-16", false}, {"UTF-8X", false}, {"UTF", false},
+      {"*UTF-8", false}, {"UTF_8", false}, {"ISO-8859-1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(names_utf8(c.label), c.utf8);
   }
 }
 

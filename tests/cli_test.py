@@ -15,6 +15,7 @@ with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "usage.txt"),
 TOO_LARGE = b"ToASCII() failed (5): Output would be too large or too small\n"
 LABEL_TOO_LONG = b"ToASCII() failed (-206): domain label longer than 63 characters\n"
 ICONV_FAIL = b"ToASCII() failed (-102): could not convert string to UTF-8\n"
+DISALLOWED = b"ToASCII() failed (-304): string contains a disallowed character\n"
 LONG_LABEL = b"x" * 64
 # Selects the Latin-1 locale the test makes (its directory is filled in).
 LATIN1 = {"LOCPATH": "", "LANG": harness.Latin1Locale.NAME}
@@ -29,6 +30,10 @@ REFUSED_LABELS = [b"UTF-8?Q?x?=\r\nBcc: victim@example.com\r\nX-Y: =?UTF-8",
                   b"UTF-8?", b"UTF 8", b"UTF\t8", b"\xe9\xff", b"UTF-8\x7f", b"UTF-8\x01"] + \
     [b"UTF" + bytes([special]) + b"8" for special in b'"(),:;<>?@[\\]']
 HARMLESS_LABELS = [b"utf-8*de", b"ANSI_X3.4-1968", b"x/y=z", b"!#$%&'*+-^_`{|}~", b"C" * 4096]
+
+
+# The build without IDNA support writes with -c what it writes without it.
+AS_WITHOUT_C = "as without -c"
 
 
 class Case:
@@ -63,10 +68,22 @@ CONVERSIONS = [
     ("UTF-8", b"a@a\tb.jp", NOT_VALID_DOMAIN),
     ("UTF-8", b"a@b@c", NOT_VALID_DOMAIN),
     ("UTF-8", b"a@b c.de", NOT_VALID_DOMAIN),
-    ("UTF-8", b"a@[192.0.2.1]", NOT_VALID_DOMAIN),
+    # A domain literal is an address, not a name: written as given.
+    ("UTF-8", b"a@[192.0.2.1]", b"[192.0.2.1]"),
     ("UTF-8", b"a@_dmarc.example.com", b"_dmarc.example.com"),
+    # IDNA drops the code points it ignores, which can leave a label empty,
+    # and IDNA2003 maps some to dots: either would name another domain.
+    ("UTF-8", "a@\u00ad".encode(), TOO_LARGE, NOT_VALID_DOMAIN),
+    ("UTF-8", "a@x.\u00ad.com".encode(), TOO_LARGE, NOT_VALID_DOMAIN),
+    ("UTF-8", "a@bank\u2024com".encode(), NOT_VALID_DOMAIN, DISALLOWED),
+    ("UTF-8", "a@bank\ufe52com".encode(), NOT_VALID_DOMAIN, DISALLOWED),
+    ("UTF-8", "a@x\u2488com".encode(), NOT_VALID_DOMAIN, DISALLOWED),
+    ("UTF-8", "a@x\u200by.com".encode(), b"xy.com"),
+    ("UTF-8", b"a@example.com.", NOT_VALID_DOMAIN),
+    ("UTF-8", "a@a\u3002b\uff0ec\uff61d".encode(), b"a.b.c.d"),
+    ("UTF-8", "a@a\u3002".encode(), NOT_VALID_DOMAIN),
     ("UTF-8", b"a@a_b+c.example", b"a_b+c.example"),
-    ("UTF-8", b"a@", b""),
+    ("UTF-8", b"a@", NOT_VALID_DOMAIN),
     # Bytes the character set cannot read, or reads as a NUL that would
     # cut the domain short, and UTF-8 that is not strict.
     ("UTF-7", b"a@b+AAA-c.com", UNREADABLE, ICONV_FAIL),
@@ -82,6 +99,85 @@ CONVERSIONS = [
 ]
 
 
+NOT_VALID_LOCAL_PART = b"not valid local part"
+NOT_VALID_CHARSET = b"not valid charset"
+
+# Arguments whose local part or domain as written would read as another
+# address, two addresses or none, and forms that read as exactly one: the
+# result (the same in every build, with -c only where a row says so).
+SYNTAX = [
+    ([b"-c", b"Bob <bob, Eve <eve@evil.example>"], NOT_VALID_LOCAL_PART),
+    ([b"<x@a.de,y@b.de>"], NOT_VALID_DOMAIN),
+    ([b"a,b@c.de"], NOT_VALID_LOCAL_PART),
+    ([b"Jane <3 <j@x.de>"], NOT_VALID_LOCAL_PART),
+    ([b"-c", b"Jane <jane@>"], NOT_VALID_DOMAIN),
+    ([b"Jane <jane@>"], NOT_VALID_DOMAIN),
+    ([b"-c", b"root <@example.com>"], NOT_VALID_LOCAL_PART),
+    ([b"a@[\\"], NOT_VALID_DOMAIN),
+    ([b"-c", b"a@[\\"], NOT_VALID_DOMAIN),
+    ([b"@"], NOT_VALID_LOCAL_PART),
+    ([b"a@b@c"], NOT_VALID_DOMAIN),
+    ([b"a b@c.de"], NOT_VALID_LOCAL_PART),
+    ([b"a@b c.de"], NOT_VALID_DOMAIN),
+    ([b"a@x..y"], NOT_VALID_DOMAIN),
+    ([b"a@.x"], NOT_VALID_DOMAIN),
+    ([b"a@x."], NOT_VALID_DOMAIN),
+    ([b'""@x.de'], NOT_VALID_LOCAL_PART),
+    ([b'"a"b@x.de'], NOT_VALID_LOCAL_PART),
+    ([b'"a\x01"@x.de'], NOT_VALID_LOCAL_PART),
+    ([b"a(b)@x.de"], NOT_VALID_LOCAL_PART),
+    ([b"a@[192.0.2.1"], NOT_VALID_DOMAIN),
+    ([b"a@[a]b"], NOT_VALID_DOMAIN),
+    # The local part is checked before the domain.
+    ([b"a,b@c,d"], NOT_VALID_LOCAL_PART),
+    # Forms that read as one address.
+    ([b"a..b@docomo.ne.jp"], b"<a..b@docomo.ne.jp>"),
+    ([b".a.@x.de"], b"<.a.@x.de>"),
+    ([b'"john doe"@x.de'], b'<"john doe"@x.de>'),
+    ([b'n <"a,b"@x.de>'], b'=?UTF-8?Q?n?= <"a,b"@x.de>'),
+    ([b'"a\\"b"@x.de'], b'<"a\\"b"@x.de>'),
+    ([b"a@[192.0.2.1]"], b"<a@[192.0.2.1]>"),
+    ([b"-c", b"<user@[IPv6:2001:db8::1]>"], b"<user@[IPv6:2001:db8::1]>"),
+    ([b"Name < a@b >"], b"=?UTF-8?Q?Name?= < a@b >"),
+    ([b"<\ta@b\t>"], b"<\ta@b\t>"),
+    ([b"O'Brien+x@b\xc3\xbccher.example"], b"<O'Brien+x@b\xc3\xbccher.example>"),
+]
+
+# A display name against the label it is written under: the result, or
+# the refusal. Only a UTF-8 label is checked without a conversion.
+NAMES = [
+    ({"CHARSET": "UTF-8"}, b"L\xe9on", NOT_VALID_CHARSET),
+    ({"CHARSET": None, "LANG": "C"}, b"L\xe9on", NOT_VALID_CHARSET),
+    ({"CHARSET": None, "LANG": "xx_YY.NOPE"}, b"L\xe9on", NOT_VALID_CHARSET),
+    ({"CHARSET": "utf8"}, b"L\xe9on", NOT_VALID_CHARSET),
+    ({"CHARSET": "UTF-8*fr"}, b"L\xe9on", NOT_VALID_CHARSET),
+    ({"CHARSET": "UTF-8*fr"}, b"L\xc3\xa9on", b"=?UTF-8*fr?Q?L=C3=A9on?= "),
+    ({"CHARSET": "UTF-8"}, b"\xc0\xae", NOT_VALID_CHARSET),
+    ({"CHARSET": "ISO-8859-1"}, b"L\xe9on", b"=?ISO-8859-1?Q?L=E9on?= "),
+    ({"CHARSET": "X-NO-SUCH-CHARSET"}, b"L\xe9on", b"=?X-NO-SUCH-CHARSET?Q?L=E9on?= "),
+    ({"CHARSET": "UTF-7"}, b"x+AAo-y", NOT_VALID_CHARSET),
+    ({"CHARSET": "UTF-7"}, b"x+AA0-y", NOT_VALID_CHARSET),
+    ({"CHARSET": "UTF-7"}, b"L+AOk-on", b"=?UTF-7?Q?L+AOk-on?= "),
+    ({"CHARSET": "IBM037"}, b"%x", NOT_VALID_CHARSET),
+    ({"CHARSET": "SHIFT_JIS"}, b"x\x82", NOT_VALID_CHARSET),
+    ({"CHARSET": "SHIFT_JIS"}, b"x\x82\xa0", b"=?SHIFT_JIS?Q?x=82=A0?= "),
+    # The name is checked after the label, before the local part.
+    ({"CHARSET": "UTF-8"}, b"L\xe9on <a,b", NOT_VALID_CHARSET),
+]
+
+
+def syntax(args, expected):
+    """The Case of one SYNTAX row."""
+    return Case(args, expected, 0 if expected.endswith(b">") else 1)
+
+
+def name(env, text, expected):
+    """The Case of one NAMES row, the name before "<a@b>"."""
+    if expected.endswith(b" "):
+        return Case([text + b" <a@b>"], expected + b"<a@b>", env=env)
+    return Case([text + b" <a@b>"], expected, 1, env=env)
+
+
 def conversion(charset, argument, idna2003, idna2008=None):
     """The Case of one CONVERSIONS row."""
     at = argument.index(b"@")
@@ -95,9 +191,8 @@ def conversion(charset, argument, idna2003, idna2008=None):
             return expected, 1
         return word + b"<" + local + b"@" + expected + b">", 0
 
-    as_split = argument[at + 1:].split(b">")[0]
     return Case([b"-c", argument], *outcome(idna2003), env={"CHARSET": charset},
-                idn2=outcome(idna2008) if idna2008 is not None else None, noidn=outcome(as_split))
+                idn2=outcome(idna2008) if idna2008 is not None else None, noidn=AS_WITHOUT_C)
 
 
 CASES = [
@@ -120,9 +215,7 @@ CASES = [
     Case([b"name <user@example.com>"], b"=?UTF-8?Q?name?= <user@example.com>"),
     Case([b"  Jane Doe\t<jane@example.com>"], b"=?UTF-8?Q?Jane Doe?= <jane@example.com>"),
     Case([b"n<x@y>z"], b"=?UTF-8?Q?n?= <x@y>"),
-    Case([b"a@b@c"], b"<a@b@c>"),
     Case([b"Name < a@b >"], b"=?UTF-8?Q?Name?= < a@b >"),
-    Case([b"@"], b"<@>"),
     Case([b"J\xc3\xb6rg M\xc3\xbcller <j@x>"], b"=?UTF-8?Q?J=C3=B6rg M=C3=BCller?= <j@x>"),
     Case([b"J\xf6rg <j@x>"], b"=?ISO-8859-1?Q?J=F6rg?= <j@x>", env={"CHARSET": "ISO-8859-1"}),
     Case([b".x=y?_ <a@b>"], b"=?UTF-8?Q?=2Ex=3Dy=3F=5F?= <a@b>"),
@@ -148,9 +241,11 @@ CASES = [
     Case([b"a" * 1022 + b"@b"], b"address too long", 1),
     # Linux refuses a single argument of 128 KiB or more before the program starts.
     Case([b"n" * (131071 - 6) + b" <a@b>"], b"address too long", 1),
-    # Bytes the terminal would act on go through raw in the address.
-    Case([b"x\x01\x7f\xffy <l\x01\x7f\xffl@d\x01\x7f\xffd>"],
-         b"=?UTF-8?Q?x=01=7F=FFy?= <l\x01\x7f\xffl@d\x01\x7f\xffd>"),
+    # Bytes the terminal would act on are escaped in the name and refused
+    # in the address.
+    Case([b"x\x01\x7fy <l@d>"], b"=?UTF-8?Q?x=01=7Fy?= <l@d>"),
+    Case([b"n <l\x01l@d>"], b"not valid local part", 1),
+    Case([b"n <l@d\x7fd>"], b"not valid domain", 1),
     # The character set label.
     Case([b"n <a@b>"], b"=??Q?n?= <a@b>", env={"CHARSET": ""}),
     Case([b"n <a@b>"], b"=?UTF-8?Q?n?= <a@b>", env={"CHARSET": None, "LANG": "C.UTF-8"}),
@@ -194,7 +289,7 @@ CASES = [
          noidn=(b"=?UTF-8?Q?n?= <a@" + LONG_LABEL + b">", 0)),
     Case([b"-c", b"xy"], b"not valid at", 1),
     Case([b"-c", b"a@b\xc3(.example"], b"ToASCII() failed (9): Character encoding conversion error\n", 1,
-         idn2=(ICONV_FAIL, 1), noidn=(b"<a@b\xc3(.example>", 0)),
+         idn2=(ICONV_FAIL, 1), noidn=AS_WITHOUT_C),
     # A character cut short at the end of the domain.
     Case([b"-c", b"a@example.b\xc3"], b"ToASCII() failed (9): Character encoding conversion error\n", 1,
          idn2=(ICONV_FAIL, 1), noidn=(b"<a@example.b\xc3>", 0)),
@@ -206,7 +301,7 @@ CASES = [
     Case([b"-c", b"a@b\xc3\xbccher.example"], b"ToASCII() failed (9): Character encoding conversion error\n", 1,
          env={"CHARSET": "NO-SUCH-CHARSET"}, idn2=(ICONV_FAIL, 1), noidn=(b"<a@b\xc3\xbccher.example>", 0)),
     Case([b"-c", b"a@" + b"x" * 63 + b".example"], b"<a@" + b"x" * 63 + b".example>"),
-    Case([b"-c", b"a@b..example"], TOO_LARGE, 1, idn2=(b"<a@b..example>", 0), noidn=(b"<a@b..example>", 0)),
+    Case([b"-c", b"a@b..example"], TOO_LARGE, 1, idn2=(NOT_VALID_DOMAIN, 1), noidn=AS_WITHOUT_C),
     # IDNA2008 checks that an ACE label decodes to a valid label.
     Case([b"-c", b"a@xn--abc.example"], b"<a@xn--abc.example>",
          idn2=(b"ToASCII() failed (-313): domain label has character forbidden in non-transitional mode (TR46)\n", 1)),
@@ -218,6 +313,8 @@ CASES = [
     # characters: IDNA maps fullwidth ">" "<" "@" "," to ASCII, and a
     # character set can decode to a line break.
     *[conversion(*row) for row in CONVERSIONS],
+    *[syntax(*row) for row in SYNTAX],
+    *[name(*row) for row in NAMES],
 ]
 
 
@@ -239,7 +336,11 @@ class CommandLineTest(unittest.TestCase):
         for case in CASES:
             with self.subTest(args=case.args, env=case.env):
                 result = harness.run(case.args, self.environment(case.env))
-                out, status = case.expected()
+                expected = case.expected()
+                if expected == AS_WITHOUT_C:
+                    plain = harness.run([arg for arg in case.args if arg != b"-c"], self.environment(case.env))
+                    expected = plain.stdout, plain.returncode
+                out, status = expected
                 self.assertEqual(result.stdout, out)
                 self.assertEqual(result.returncode, status)
                 self.assertEqual(result.stderr, b"")

@@ -47,7 +47,6 @@ DOMAINS = [
     "例え.テスト",
     "Bücher.EXAMPLE",
     "BÜCHER.example",
-    "bücher.example.",
 ]
 # U+0221 is unassigned in Unicode 3.2: Python's codec lets it through, but
 # ToASCII without IDNA_ALLOW_UNASSIGNED must refuse it.

@@ -17,28 +17,29 @@
 namespace velmora {
 namespace {
 
-struct outcome {
+struct run_result {
   std::string output;
   int status;
-  bool operator==(const outcome&) const = default;
+  bool operator==(const run_result&) const = default;
 };
 
-void PrintTo(const outcome& result, std::ostream* os) {
+void PrintTo(const run_result& result, std::ostream* os) {
   *os << "status " << result.status << ", output " << testing::PrintToString(result.output);
 }
 
 // Runs the driver in-process on "velmora" followed by `arguments`.
-outcome run_with(const std::vector<std::string>& arguments) {
+run_result run_with(const std::vector<std::string>& arguments) {
   std::vector<const char*> argv{"velmora"};
   for (const std::string& argument : arguments)
     argv.push_back(argument.c_str());
   argv.push_back(nullptr);
-  std::FILE* out = std::tmpfile();
+  char* text = nullptr;
+  std::size_t length = 0;
+  // run closes the stream, which leaves what was written in `text`.
+  std::FILE* out = open_memstream(&text, &length);
   int status = run(static_cast<int>(argv.size() - 1), argv.data(), out);
-  std::string output(static_cast<std::size_t>(std::ftell(out)), '\0');
-  std::rewind(out);
-  output.resize(std::fread(output.data(), 1, output.size(), out));
-  std::fclose(out);
+  std::string output(text, length);
+  std::free(text);
   return {output, status};
 }
 
@@ -73,11 +74,13 @@ TEST(ScanCommandLine, Table) {
     std::vector<const char*> argv = c.argv;
     SCOPED_TRACE(testing::PrintToString(argv));
     argv.push_back(nullptr);
-    auto command = scan_command_line(static_cast<int>(argv.size() - 1), argv.data());
+    outcome<command_line> command = scan_command_line(static_cast<int>(argv.size() - 1), argv.data());
     ASSERT_EQ(!command, c.usage);
     if (command) {
-      EXPECT_EQ(command->convert, c.convert);
-      EXPECT_STREQ(command->address, c.address);
+      EXPECT_EQ(command.value().convert, c.convert);
+      EXPECT_STREQ(command.value().address, c.address);
+    } else {
+      EXPECT_STREQ(command.error().text, usage_text);
     }
   }
 }
@@ -91,7 +94,8 @@ std::string expected_usage() {
 TEST(Run, WritesUsageOnWrongCommandLine) {
   const std::string usage = expected_usage();
   ASSERT_FALSE(usage.empty());
-  EXPECT_EQ(run_with({"-x"}), (outcome{usage, 1}));
+  EXPECT_EQ(usage_text, usage);
+  EXPECT_EQ(run_with({"-x"}), (run_result{usage, 1}));
 }
 
 TEST(Run, RefusesAnAddressThatDoesNotFit) {
@@ -99,7 +103,7 @@ TEST(Run, RefusesAnAddressThatDoesNotFit) {
   const std::string longest = local + "@b";  // 1023 bytes and the terminator
   const struct {
     std::string address;
-    outcome expected;
+    run_result expected;
   } cases[] = {
       {longest, {std::string("<").append(longest).append(">"), 0}},
       {longest + "c", {"address too long", 1}},
@@ -113,27 +117,31 @@ TEST(Run, RefusesAnAddressThatDoesNotFit) {
 
 // Each byte value in the middle of the display name, the local part and the
 // domain, through the whole program. The bytes that steer the splitter have
-// rows of their own; every other byte passes through the bracketed address
-// raw and reaches the name raw or as its "=XX" escape, as the encoder's
-// tests expect.
+// rows of their own. Every other byte reaches the name raw or as its "=XX"
+// escape, as the encoder's tests expect (under a label iconv does not know,
+// so the name's text is not checked), and the bracketed address raw when
+// an address may hold it there: an atom byte, a dot or a byte above 0x7F.
 TEST(Run, EveryByteInEachPiece) {
-  scoped_env charset("CHARSET", "UTF-8");
+  scoped_env charset("CHARSET", "X-UNCHECKED");
   const struct {
     char byte;
-    outcome name, local, domain;  // for "x?y <l@d>", "n <l?l@d>", "n <l@d?d>"
+    run_result name, local, domain;  // for "x?y <l@d>", "n <l?l@d>", "n <l@d?d>"
   } steering[] = {
       {'\n', {"not valid line break", 1}, {"not valid line break", 1}, {"not valid line break", 1}},
       {'\r', {"not valid line break", 1}, {"not valid line break", 1}, {"not valid line break", 1}},
-      {'<', {"=?UTF-8?Q?x?= <y <l@d>", 0}, {"=?UTF-8?Q?n?= <l<l@d>", 0}, {"=?UTF-8?Q?n?= <l@d<d>", 0}},
-      {'>', {"no valid domain name with RB", 1}, {"no valid domain name with RB", 1}, {"=?UTF-8?Q?n?= <l@d>", 0}},
-      {'@', {"not valid leftbracket", 1}, {"=?UTF-8?Q?n?= <l@l@d>", 0}, {"=?UTF-8?Q?n?= <l@d@d>", 0}},
+      {'<', {"not valid local part", 1}, {"not valid local part", 1}, {"not valid domain", 1}},
+      {'>', {"no valid domain name with RB", 1}, {"no valid domain name with RB", 1},
+       {"=?X-UNCHECKED?Q?n?= <l@d>", 0}},
+      {'@', {"not valid leftbracket", 1}, {"not valid domain", 1}, {"not valid domain", 1}},
   };
+  constexpr std::string_view address_bytes =
+      "!#$%&'*+-./0123456789=?ABCDEFGHIJKLMNOPQRSTUVWXYZ^_`abcdefghijklmnopqrstuvwxyz{|}~";
   for (int b = 1; b < 256; ++b) {
     SCOPED_TRACE(b);
     const std::string byte(1, static_cast<char>(b));
-    outcome name = run_with({"x" + byte + "y <l@d>"});
-    outcome local = run_with({"n <l" + byte + "l@d>"});
-    outcome domain = run_with({"n <l@d" + byte + "d>"});
+    run_result name = run_with({"x" + byte + "y <l@d>"});
+    run_result local = run_with({"n <l" + byte + "l@d>"});
+    run_result domain = run_with({"n <l@d" + byte + "d>"});
 
     const auto* row = std::find_if(std::begin(steering), std::end(steering),
                                    [&](const auto& r) { return r.byte == byte[0]; });
@@ -146,9 +154,12 @@ TEST(Run, EveryByteInEachPiece) {
     char escape[4];
     std::snprintf(escape, sizeof escape, "=%02X", b);
     const bool kept_raw = bytes_kept_raw.find(byte[0]) != std::string_view::npos;
-    EXPECT_EQ(name, (outcome{"=?UTF-8?Q?x" + (kept_raw ? byte : std::string(escape)) + "y?= <l@d>", 0}));
-    EXPECT_EQ(local, (outcome{"=?UTF-8?Q?n?= <l" + byte + "l@d>", 0}));
-    EXPECT_EQ(domain, (outcome{"=?UTF-8?Q?n?= <l@d" + byte + "d>", 0}));
+    EXPECT_EQ(name, (run_result{"=?X-UNCHECKED?Q?x" + (kept_raw ? byte : std::string(escape)) + "y?= <l@d>", 0}));
+    const bool in_address = b >= 0x80 || address_bytes.find(byte[0]) != std::string_view::npos;
+    EXPECT_EQ(local, (in_address ? run_result{"=?X-UNCHECKED?Q?n?= <l" + byte + "l@d>", 0}
+                                : run_result{"not valid local part", 1}));
+    EXPECT_EQ(domain, (in_address ? run_result{"=?X-UNCHECKED?Q?n?= <l@d" + byte + "d>", 0}
+                                 : run_result{"not valid domain", 1}));
   }
 }
 
@@ -157,7 +168,17 @@ TEST(Run, OutputThatCannotBeWrittenFails) {
   ASSERT_NE(full, nullptr);
   const char* argv[] = {"velmora", "a@b", nullptr};
   EXPECT_EQ(run(2, argv, full), 1);
-  std::fclose(full);
+}
+
+// Out of memory writes nothing at all, not even an empty message.
+TEST(WriteFailure, OutOfMemoryWritesNothing) {
+  char* text = nullptr;
+  std::size_t length = 0;
+  std::FILE* out = open_memstream(&text, &length);
+  write_failure(out_of_memory, out);
+  std::fclose(out);
+  EXPECT_EQ(std::string(text, length), "");
+  std::free(text);
 }
 
 // The label goes into the header as it is: one that could end the encoded
@@ -167,7 +188,7 @@ TEST(Run, CharsetLabels) {
   const struct {
     const char* charset;
     std::vector<std::string> arguments;
-    outcome expected;
+    run_result expected;
   } cases[] = {
       {"UTF-8?Q?x?=\r\nBcc: v@example.com\r\nX-Y: =?UTF-8", {"n <a@b>"}, {"not valid charset", 1}},
       {"UTF-8?Q?Evil?= <evil@attacker.example> =?UTF-8", {"n <a@b>"}, {"not valid charset", 1}},
@@ -176,6 +197,10 @@ TEST(Run, CharsetLabels) {
       {"UTF 8", {"a@b"}, {"<a@b>", 0}},
       {"UTF 8", {"n >a@b"}, {"no valid domain name with RB", 1}},
       {"UTF 8", {"-c", "n <a@" + std::string(64, 'x') + ">"}, {"not valid charset", 1}},
+      // A real glibc alias that is no valid label: a bare address writes no
+      // label, so it is not checked, with -c either.
+      {"ISO_8859-1:1987", {"-c", "a@b"}, {"<a@b>", 0}},
+      {"ISO_8859-1:1987", {"n <a@b>"}, {"not valid charset", 1}},
       {"utf-8*de", {"n <a@b>"}, {"=?utf-8*de?Q?n?= <a@b>", 0}},
       {"x/y=z", {"n <a@b>"}, {"=?x/y=z?Q?n?= <a@b>", 0}},
       {"", {"n <a@b>"}, {"=??Q?n?= <a@b>", 0}},
@@ -200,11 +225,12 @@ TEST(Run, Conversions) {
   const struct {
     const char* charset;
     std::string address;
-    outcome idna;  // both IDNA builds
+    run_result idna;  // both IDNA builds
   } cases[] = {
       {"UTF-8", "a@x.com\xEF\xBC\x9E, Eve \xEF\xBC\x9C" "eve\xEF\xBC\xA0" "evil.com", {"not valid domain", 1}},
       {"UTF-7", "n <a@x.com+AA0ACg-Bcc: v@evil.com>", {"not valid domain", 1}},
-      {"UTF-8", "a@[192.0.2.1]", {"not valid domain", 1}},
+      {"UTF-8", "a@[192.0.2.1]", {"<a@[192.0.2.1]>", 0}},
+      {"UTF-8", "a@[\\", {"not valid domain", 1}},
       {"UTF-8", "a@_dmarc.example.com", {"<a@_dmarc.example.com>", 0}},
       {"UTF-7", "a@b+AAA-c.com", {unreadable, 1}},
       {"UTF-8", "a@\xF4\x90\x80\x80.com", {unreadable, 1}},
@@ -213,9 +239,9 @@ TEST(Run, Conversions) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.charset << " " << c.address);
     scoped_env charset("CHARSET", c.charset);
-    outcome result = run_with({"-c", c.address});
+    run_result result = run_with({"-c", c.address});
 #if VELMORA_TEST_NONE
-    outcome unchanged = run_with({c.address});
+    run_result unchanged = run_with({c.address});
     EXPECT_EQ(result, unchanged);
 #else
     EXPECT_EQ(result, c.idna);

@@ -14,8 +14,10 @@ namespace {
 // The escaped name as a string, or "(refused)".
 std::string encoded(const std::string& name) {
   escaped_name out;
-  std::optional<std::string_view> text = encode_display_name(name, out);
-  return text ? std::string(*text) : "(refused)";
+  outcome<std::string_view> text = encode_display_name(name, out);
+  if (!text)
+    return std::string("(refused: ") + text.error().text + ")";
+  return std::string(text.value());
 }
 
 TEST(EncodeDisplayName, Table) {
@@ -67,9 +69,8 @@ TEST(EncodeDisplayName, EveryByte) {
   }
 }
 
-// Long names, up to the longest there can be: runs of bytes above 0x7F
-// take a quicker path a block at a time, so no byte may be lost or doubled
-// where a run starts or ends, whatever mix of bytes meets it.
+// Long names, up to the longest there can be: no byte may be lost or
+// doubled, whatever mix of bytes stands beside it.
 TEST(EncodeDisplayName, LongNames) {
   const struct {
     std::string unit;
@@ -97,7 +98,7 @@ TEST(EncodeDisplayName, LongestNameAndLonger) {
   std::string expected("=2E");
   expected += times("=FF", max_name_bytes - 1);
   EXPECT_EQ(encoded(longest), expected);
-  EXPECT_EQ(encoded(times("a", max_name_bytes + 1)), "(refused)");
+  EXPECT_EQ(encoded(times("a", max_name_bytes + 1)), "(refused: address too long)");
 }
 
 }  // namespace

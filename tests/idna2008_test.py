@@ -78,14 +78,22 @@ ROWS = [
     Row("x" * 64 + ".example", refusal(-206, "domain label longer than 63 characters")),
     Row("-abc.com", refusal(-302, "string start/ends with forbidden hyphen")),
     Row(b"b\xc3(.example", refusal(-102, "could not convert string to UTF-8")),
-    Row("", b"", disagreement="Python's idna refuses an empty domain; libidn2 passes it through",
-        agrees_with="idn2"),
-    Row("a..example", b"a..example", disagreement="Python's idna refuses an empty label; libidn2 passes it through",
-        agrees_with="idn2"),
+    # libidn2 passes an empty domain and an empty label through, which
+    # velmora refuses as Python's idna does; so are a trailing dot and a
+    # label that IDNA2008 empties by dropping an ignored code point.
+    Row("", b"not valid domain"),
+    Row("a..example", b"not valid domain"),
+    Row("example.com.", b"not valid domain"),
+    Row("x.\u00ad.com", b"not valid domain"),
+    Row("\u00ad", b"not valid domain"),
+    Row("a\u3002b\uff0ec\uff61d", b"a.b.c.d"),
 ]
 
 
-DOT_ATOM = re.compile(rb"[A-Za-z0-9!#$%&'*+\-/=?^_`{|}~.]*")
+ATOM = rb"[A-Za-z0-9!#$%&'*+\-/=?^_`{|}~]+"
+DOT_ATOM = re.compile(ATOM + rb"(\." + ATOM + rb")*")
+# The dots IDNA separates labels with: U+002E, U+3002, U+FF0E, U+FF61.
+LABEL_DOTS = re.compile(b"|".join(re.escape(dot.encode()) for dot in ".\u3002\uff0e\uff61"))
 
 
 def velmora(row, env):
@@ -107,21 +115,25 @@ def utf8_text(row):
     return result.stdout
 
 
-def held_to_dot_atom(ascii_domain):
-    """A reference's result as velmora writes it: one that is not dot-atom
-    text counts as refused."""
-    return ascii_domain if ascii_domain is not REFUSED and DOT_ATOM.fullmatch(ascii_domain) else REFUSED
+def held_to_dot_atom(ascii_domain, utf8):
+    """A reference's result as velmora writes it: one that is not an RFC
+    5322 dot-atom, or has another number of labels than the UTF-8 text it
+    came from, counts as refused."""
+    if ascii_domain is REFUSED or not DOT_ATOM.fullmatch(ascii_domain):
+        return REFUSED
+    return ascii_domain if ascii_domain.count(b".") == len(re.findall(LABEL_DOTS, utf8)) else REFUSED
 
 
 def idn2_command(row, env):
     """The idn2 command's ASCII domain, or REFUSED. It reads its argument in
     its locale's character set: the Latin-1 locale's, or UTF-8 read by iconv."""
-    argument = row.argument() if row.in_locale else utf8_text(row)
-    if argument is None:
+    text = utf8_text(row)
+    argument = row.argument() if row.in_locale else text
+    if argument is None or text is None:
         return REFUSED
     result = subprocess.run(["idn2", "--quiet", "--tr46nt", "--", argument], env=env,
                             capture_output=True, check=False)
-    return held_to_dot_atom(result.stdout.rstrip(b"\n") if result.returncode == 0 else REFUSED)
+    return held_to_dot_atom(result.stdout.rstrip(b"\n") if result.returncode == 0 else REFUSED, text)
 
 
 def python_idna(row):
@@ -130,7 +142,7 @@ def python_idna(row):
     if text is None:
         return REFUSED
     try:
-        return held_to_dot_atom(idna.encode(text.decode("utf-8"), uts46=True, transitional=False))
+        return held_to_dot_atom(idna.encode(text.decode("utf-8"), uts46=True, transitional=False), text)
     except (idna.IDNAError, UnicodeError):
         return REFUSED
 

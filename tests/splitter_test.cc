@@ -62,8 +62,8 @@ TEST(SplitAddress, Pieces) {
     SCOPED_TRACE(c.input);
     working_copy_fixture fixture(c.input);
     outcome<address_parts> split = fixture.split();
-    ASSERT_FALSE(split.error) << split.error->text;
-    const address_parts& parts = split.value;
+    ASSERT_TRUE(split) << split.error().text;
+    const address_parts& parts = split.value();
     if (c.display_name == absent) {
       EXPECT_EQ(parts.display_name.data(), absent);
     } else {
@@ -78,7 +78,7 @@ TEST(SplitAddress, Pieces) {
 
 TEST(SplitAddress, PiecesPointIntoTheWorkingCopy) {
   working_copy_fixture fixture("n <x@y>");
-  address_parts parts = fixture.split().value;
+  address_parts parts = fixture.split().value();
   EXPECT_EQ(parts.display_name.data(), fixture.copy);
   EXPECT_EQ(parts.local_part, fixture.copy + 3);
   EXPECT_EQ(parts.domain, fixture.copy + 5);
@@ -112,14 +112,16 @@ TEST(SplitAddress, Refusals) {
       {"a\nb >x@y", "no valid domain name with RB"},
       {"a\nb@<y>", "not valid leftbracket"},
       {"x\ny", "not valid at"},
+      // The right bracket's check comes before the left bracket's.
+      {"x>@<y", "no valid domain name with RB"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     working_copy_fixture fixture(c.input);
     outcome<address_parts> split = fixture.split();
-    ASSERT_TRUE(split.error) << "accepted";
-    EXPECT_EQ(split.error->what, failure::kind::message);
-    EXPECT_STREQ(split.error->text, c.message);
+    ASSERT_FALSE(split) << "accepted";
+    EXPECT_EQ(split.error().what, failure::kind::message);
+    EXPECT_STREQ(split.error().text, c.message);
   }
 }
 

@@ -9,7 +9,7 @@
 namespace velmora {
 namespace {
 
-constexpr const char* unreadable = nullptr;
+constexpr failure unreadable = refusal("unreadable");
 
 // What TSCII's byte 0x82 reads as: four code points from one byte.
 const std::string tscii_82 = "\u0BB8\u0BCD\u0BB0\u0BC0";
@@ -45,16 +45,64 @@ TEST(ReadAsUtf8, Table) {
       {"\xF8\x88\x80\x80\x80.com", "UTF-8", "", false},
       {"b\xC3\xBC" "cher", "", "", false},
       {"example.com", "NO-SUCH-CHARSET", "", false},
+      // UTF-8 is checked, not converted; a language suffix is set aside.
+      {"b\xC3\xBC" "cher", "utf8*de", "b\xC3\xBC" "cher", true},
+      {"b\xFC" "cher", "ISO-8859-1*de", "b\xC3\xBC" "cher", true},
+      {"b\xFC" "cher", "UTF-8", "", false},
+      {"\xC0\xAE", "UTF-8", "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.charset << ": " << testing::PrintToString(c.text));
-    utf8_text utf8 = read_as_utf8(c.text, c.charset);
+    outcome<utf8_text> utf8 = read_as_utf8(c.text.c_str(), c.charset, unreadable);
     if (c.readable) {
-      ASSERT_EQ(utf8.status, reading::done);
-      EXPECT_EQ(std::string(utf8.text.get()), c.expected);
+      ASSERT_TRUE(utf8) << utf8.error().text;
+      EXPECT_EQ(std::string(utf8.value().text), c.expected);
     } else {
-      EXPECT_EQ(utf8.status, reading::unreadable);
-      EXPECT_EQ(utf8.text.get(), unreadable);
+      ASSERT_FALSE(utf8);
+      EXPECT_STREQ(utf8.error().text, unreadable.text);
+    }
+  }
+}
+
+// UTF-8 is read as it is: no copy, no conversion.
+TEST(ReadAsUtf8, Utf8IsTheTextItself) {
+  const char* text = "b\xC3\xBC" "cher.example";
+  outcome<utf8_text> utf8 = read_as_utf8(text, "UTF-8", unreadable);
+  ASSERT_TRUE(utf8);
+  EXPECT_EQ(utf8.value().text, text);
+  EXPECT_EQ(utf8.value().owned, nullptr);
+}
+
+// A display name must be text in its label's character set; a label iconv
+// does not know, or an empty one, is not checked.
+TEST(CheckNameText, Table) {
+  const struct {
+    std::string name;
+    const char* label;
+    bool passes;
+  } cases[] = {
+      {"J\xC3\xB6rg", "UTF-8", true},
+      {"J\xF6rg", "UTF-8", false},
+      {"J\xF6rg", "utf8", false},
+      {"J\xF6rg", "UTF-8*fr", false},
+      {"\xC0\xAE", "UTF-8", false},  // an overlong "."
+      {"J\xF6rg", "ISO-8859-1", true},
+      {"J\xF6rg", "ISO-8859-1*de", true},
+      {"J\xF6rg", "NO-SUCH-CHARSET", true},
+      {"J\xF6rg", "", true},
+      {"x+AAo-y", "UTF-7", false},
+      {"x+AA0-y", "UTF-7", false},
+      {"x+AOk-y", "UTF-7", true},
+      {"%x", "IBM037", false},
+      {"\x82", "SHIFT_JIS", false},  // the first byte of a pair, cut short
+      {"\x82\xA0", "SHIFT_JIS", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.label << ": " << testing::PrintToString(c.name));
+    outcome<passed> checked = check_name_text(c.name, c.label);
+    EXPECT_EQ(static_cast<bool>(checked), c.passes);
+    if (!checked) {
+      EXPECT_STREQ(checked.error().text, "not valid charset");
     }
   }
 }
