@@ -3,7 +3,7 @@
 // else random bytes, taken from the input up to its first NUL. The rest,
 // split at NUL bytes, is the argument vector. Whatever it is, the output
 // must be exactly the usage text, exactly one known message, or a whole
-// result that cannot reach beyond its header line.
+// result that cannot reach beyond its header line and names one address.
 #if VELMORA_FUZZ_LIBIDN2
 #include <idn2.h>
 #else
@@ -56,15 +56,67 @@ bool is_label_byte(char c) {
   return c > ' ' && c < 0x7F && std::string_view("\"(),:;<>?@[\\]").find(c) == std::string_view::npos;
 }
 
-bool is_dot_atom_byte(char c) {
+bool is_atext(char c, bool eight_bit) {
+  if (static_cast<unsigned char>(c) >= 0x80)
+    return eight_bit;
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         std::string_view("!#$%&'*+-/=?^_`{|}~.").find(c) != std::string_view::npos;
+         std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
+}
+
+std::string_view without_blanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+    text.remove_suffix(1);
+  return text;
+}
+
+// A user as one address holds it: atext and dots, or one quoted string of
+// at least one byte with no bare control byte, '"' or '\\'.
+bool is_one_user(std::string_view local) {
+  local = without_blanks(local);
+  if (local.empty())
+    return false;
+  if (local.front() != '"')
+    return std::all_of(local.begin(), local.end(), [](char c) { return c == '.' || is_atext(c, true); });
+  if (local.size() < 3 || local.back() != '"')
+    return false;
+  for (std::size_t i = 1; i + 1 < local.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(local[i]);
+    if (b == '\\')
+      ++i;
+    else if (b == '"' || (b < 0x20 && b != '\t') || b == 0x7F)
+      return false;
+  }
+  return true;
+}
+
+// Labels of atext joined by single dots, none empty; or a domain literal.
+bool is_one_domain(std::string_view domain, bool converted) {
+  domain = without_blanks(domain);
+  if (domain.size() >= 2 && domain.front() == '[' && domain.back() == ']')
+    return std::all_of(domain.begin() + 1, domain.end() - 1, [](char c) {
+      return c > ' ' && c < 0x7F && c != '[' && c != ']' && c != '\\';
+    });
+  bool label_empty = true;
+  for (char c : domain) {
+    if (c == '.') {
+      if (label_empty)
+        return false;
+      label_empty = true;
+    } else if (is_atext(c, !converted)) {
+      label_empty = false;
+    } else {
+      return false;
+    }
+  }
+  return !label_empty;
 }
 
 // A whole result: "=?LABEL?Q?TEXT?= " (LABEL the character set given, of
 // label bytes; TEXT without a line break, raw or escaped) before
-// "<LOCAL@DOMAIN>", nothing holding CR or LF. Its DOMAIN, when -c converted
-// it, holds only dot-atom bytes.
+// "<LOCAL@DOMAIN>", nothing holding CR or LF; LOCAL one user and DOMAIN one
+// domain, of ASCII alone when -c converted it.
 bool is_result(std::string_view output, const std::string& charset, bool converted) {
   if (output.empty() || output.back() != '>' || output.find_first_of("\r\n") != std::string_view::npos)
     return false;
@@ -86,11 +138,11 @@ bool is_result(std::string_view output, const std::string& charset, bool convert
       return false;
     address = output.substr(word_end + 3);
   }
-  if (address.front() != '<' || address.find('@') == std::string_view::npos)
+  const std::size_t at = address.find('@');
+  if (address.front() != '<' || at == std::string_view::npos)
     return false;
-  std::string_view domain = address.substr(address.find('@') + 1);
-  domain.remove_suffix(1);
-  return !converted || std::all_of(domain.begin(), domain.end(), is_dot_atom_byte);
+  return is_one_user(address.substr(1, at - 1)) &&
+         is_one_domain(address.substr(at + 1, address.size() - at - 2), converted);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "messages.h"
+
 // What the fuzz targets share: how a broken invariant is reported, and the
 // fixed messages the program may write.
 namespace fuzz {
@@ -14,15 +16,18 @@ inline void require(bool holds) {
 }
 
 inline bool is_splitter_message(std::string_view message) {
-  return message == "not valid at" || message == "no valid domain name with RB" ||
-         message == "not valid leftbracket" || message == "not valid line break";
+  namespace m = velmora::messages;
+  return message == m::no_at || message == m::right_bracket || message == m::left_bracket ||
+         message == m::line_break;
 }
 
 // Every message but the conversion's, which carries the IDNA library's
 // code and text.
 inline bool is_fixed_message(std::string_view message) {
-  return is_splitter_message(message) || message == "address too long" || message == "not valid charset" ||
-         message == "not valid domain";
+  for (const char* known : velmora::messages::all)
+    if (message == known)
+      return true;
+  return false;
 }
 
 }  // namespace fuzz

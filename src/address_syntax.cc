@@ -62,13 +62,16 @@ bool is_quoted_string(std::string_view text) {
   return true;
 }
 
-// "[", printable ASCII but "[", "]" and "\" (blanks allowed), "]".
+// "[", printable ASCII but "[", "]" and "\", "]". No blanks: parsers read
+// "[a b]" as no domain at all, and fold "[ a]" into another one.
 bool is_domain_literal(std::string_view text) {
   if (text.size() < 2 || text.front() != '[' || text.back() != ']')
     return false;
-  for (char c : std::string_view(text.data() + 1, text.size() - 2))
-    if (!is_printable_or_blank(static_cast<unsigned char>(c)) || c == '[' || c == ']' || c == '\\')
+  for (char c : std::string_view(text.data() + 1, text.size() - 2)) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b <= ' ' || b >= 0x7F || b == '[' || b == ']' || b == '\\')
       return false;
+  }
   return true;
 }
 

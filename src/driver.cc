@@ -7,6 +7,7 @@
 #include "charset.h"
 #include "convert.h"
 #include "encoder.h"
+#include "messages.h"
 #include "splitter.h"
 #include "utf8_reader.h"
 
@@ -50,7 +51,7 @@ outcome<written_domain> prepare_domain(const char* domain, bool convert, const c
   written.length = static_cast<int>(core.size());
   if (!convert || !converts_domain || core.starts_with('[')) {
     if (!is_valid_domain(core))
-      return refusal("not valid domain");
+      return refusal(messages::domain);
     return written;
   }
   if constexpr (converts_domain) {
@@ -73,7 +74,7 @@ outcome<written_domain> prepare_domain(const char* domain, bool convert, const c
 outcome<passed> format_address(const command_line& command, std::FILE* out) {
   working_copy copy;
   if (!copy_address(command.address, copy))
-    return refusal("address too long");
+    return refusal(messages::too_long);
   outcome<address_parts> split = split_address(copy.data());
   if (!split)
     return split.error();
@@ -91,12 +92,12 @@ outcome<passed> format_address(const command_line& command, std::FILE* out) {
     // The label goes into the header as it is: nothing in it may end the
     // encoded word or the line; and the name must be text in it.
     if (!is_valid_charset_label(charset.name))
-      return refusal("not valid charset");
+      return refusal(messages::charset);
     if (outcome<passed> text = check_name_text(parts.display_name, charset.name); !text)
       return text.error();
   }
   if (!is_valid_local_part(parts.local_part))
-    return refusal("not valid local part");
+    return refusal(messages::local_part);
   outcome<written_domain> prepared = prepare_domain(parts.domain, command.convert, charset.name);
   if (!prepared)
     return prepared.error();

@@ -1,5 +1,7 @@
 #include "encoder.h"
 
+#include "messages.h"
+
 namespace velmora {
 namespace {
 
@@ -41,7 +43,7 @@ constexpr std::array<written_form, 256> forms = make_forms();
 
 outcome<std::string_view> encode_display_name(std::string_view name, escaped_name& out) {
   if (name.size() > max_name_bytes)
-    return refusal("address too long");
+    return refusal(messages::too_long);
   char* cursor = out.data();
   for (std::size_t i = 0; i < name.size(); ++i) {
     const written_form& form = forms[static_cast<unsigned char>(name[i])];

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "address_syntax.h"
+#include "messages.h"
 #include "utf8_reader.h"
 
 namespace velmora {
@@ -27,7 +28,7 @@ outcome<converted_domain> convert_with(const idna_library& library, const char* 
   // others to dots; it drops some code points altogether, which can leave
   // a label empty. Any of these would name another address.
   if (!is_converted_domain(converted, idna_label_count(utf8.value().text)))
-    return refusal("not valid domain");
+    return refusal(messages::domain);
   return converted_domain{converted, std::move(owned)};
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "messages.h"
+
 namespace velmora {
 namespace {
 
@@ -70,13 +72,13 @@ outcome<address_parts> split_address(char* working_copy) {
   // All three searches run over the whole text before anything is cut.
   const landmarks found = find_landmarks(working_copy);
   if (found.at == nullptr)
-    return refusal("not valid at");
+    return refusal(messages::no_at);
 
   // Everything from the first ">" on is dropped.
   if (found.right != nullptr) {
     *found.right = '\0';
     if (found.right < found.at)
-      return refusal("no valid domain name with RB");
+      return refusal(messages::right_bracket);
   }
 
   address_parts parts;
@@ -87,7 +89,7 @@ outcome<address_parts> split_address(char* working_copy) {
     parts.local_part = working_copy;
   } else {
     if (found.left > found.at)
-      return refusal("not valid leftbracket");
+      return refusal(messages::left_bracket);
     parts.local_part = found.left + 1;
     *found.left = '\0';
     parts.display_name = trim_display_name(working_copy, found.left);
@@ -102,7 +104,7 @@ outcome<address_parts> split_address(char* working_copy) {
   if (found.line_break &&
       ((parts.display_name.data() != nullptr && has_line_break(parts.display_name.data())) ||
        has_line_break(parts.local_part) || has_line_break(parts.domain)))
-    return refusal("not valid line break");
+    return refusal(messages::line_break);
   return parts;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "charset.h"
+#include "messages.h"
 
 namespace velmora {
 namespace {
@@ -152,7 +153,7 @@ outcome<utf8_text> read_as_utf8(const char* text, const char* charset, const fai
 }
 
 outcome<passed> check_name_text(std::string_view name, const char* label) {
-  constexpr failure not_text = refusal("not valid charset");
+  constexpr failure not_text = refusal(messages::charset);
   if (label[0] == '\0')
     return passed{};
   if (names_utf8(label))
