@@ -1,32 +1,52 @@
 /*
  * The floor for velmora's start-up cost: a minimal C program making the
- * same library calls velmora makes on a path (with -c: an iconv conversion
- * of the domain to UTF-8, then one idna_to_ascii_8z or idn2_to_ascii_8z
- * call, as the build's library needs) and printing a result of the
+ * library calls a plain program doing velmora's job makes on a path (with
+ * -c: Libidn's idna_to_ascii_lz, which reads the locale's text itself, or
+ * an iconv conversion of the domain to UTF-8 and libidn2's
+ * idn2_to_ascii_8z; with -t, one iconv conversion of the name, as a check
+ * that it is text in its character set needs) and printing a result of the
  * same shape and size, then checking that it was written, with none of its
  * own work (no option scanning, splitting or escaping: it is handed the
  * pieces ready-made).
  *
- * usage: velmora_floor [-c] [ESCAPED_NAME] LOCAL DOMAIN
+ * usage: velmora_floor [-c] [-t RAW_NAME] [ESCAPED_NAME] LOCAL DOMAIN
  */
 #include <langinfo.h>
 #include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#if VELMORA_FLOOR_LIBIDN || VELMORA_FLOOR_LIBIDN2
 #include <iconv.h>
-#endif
 #if VELMORA_FLOOR_LIBIDN
 #include <idna.h>
 #elif VELMORA_FLOOR_LIBIDN2
 #include <idn2.h>
 #endif
 
+/* Converts `text` from `charset` into UTF-8 in `out`; 0 when it could not. */
+static int to_utf8(const char *charset, const char *text, char *out, size_t size) {
+  char *in = (char *)text;
+  size_t in_left = strlen(text), out_left = size - 1;
+  iconv_t cd = iconv_open("UTF-8", charset);
+  if (cd == (iconv_t)-1)
+    return 0;
+  int done = iconv(cd, &in, &in_left, &out, &out_left) != (size_t)-1 &&
+             iconv(cd, NULL, NULL, &out, &out_left) != (size_t)-1;
+  *out = '\0';
+  iconv_close(cd);
+  return done;
+}
+
 int main(int argc, char **argv) {
   int convert = argc > 1 && strcmp(argv[1], "-c") == 0;
   argv += 1 + convert;
   argc -= 1 + convert;
+  const char *raw_name = NULL;
+  if (argc > 1 && strcmp(argv[0], "-t") == 0) {
+    raw_name = argv[1];
+    argv += 2;
+    argc -= 2;
+  }
   if (argc != 2 && argc != 3)
     return 1;
   const char *name = argc == 3 ? argv[0] : NULL;
@@ -43,26 +63,18 @@ int main(int argc, char **argv) {
     }
   }
 
+  char utf8[4096];
+  if (raw_name != NULL)
+    to_utf8(charset, raw_name, utf8, sizeof utf8);
+
   char *converted = NULL;
-#if VELMORA_FLOOR_LIBIDN || VELMORA_FLOOR_LIBIDN2
-  if (convert) {
-    char utf8[4096];
-    char *in = (char *)domain, *out = utf8;
-    size_t in_left = strlen(domain), out_left = sizeof utf8 - 1;
-    iconv_t cd = iconv_open("UTF-8", charset);
-    if (cd != (iconv_t)-1 && iconv(cd, &in, &in_left, &out, &out_left) != (size_t)-1 &&
-        iconv(cd, NULL, NULL, &out, &out_left) != (size_t)-1) {
-      *out = '\0';
 #if VELMORA_FLOOR_LIBIDN
-      if (idna_to_ascii_8z(utf8, &converted, 0) == IDNA_SUCCESS)
-#else
-      if (idn2_to_ascii_8z(utf8, &converted, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT) == IDN2_OK)
-#endif
-        domain = converted;
-    }
-    if (cd != (iconv_t)-1)
-      iconv_close(cd);
-  }
+  if (convert && idna_to_ascii_lz(domain, &converted, 0) == IDNA_SUCCESS)
+    domain = converted;
+#elif VELMORA_FLOOR_LIBIDN2
+  if (convert && to_utf8(charset, domain, utf8, sizeof utf8) &&
+      idn2_to_ascii_8z(utf8, &converted, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT) == IDN2_OK)
+    domain = converted;
 #endif
   if (name != NULL)
     printf("=?%s?Q?%s?= <%s@%s>", charset, name, local, domain);
@@ -72,5 +84,6 @@ int main(int argc, char **argv) {
   if (locale)
     freelocale(locale);
   /* A program that prints a result checks that it was written. */
-  return fflush(stdout) == 0 && !ferror_unlocked(stdout) ? 0 : 1;
+  int written = fflush(stdout) == 0 && !ferror(stdout);
+  return fclose(stdout) == 0 && written ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 #include "address_syntax.h"
 
-#include <cstring>
+#include "byte_set.h"
 
 namespace velmora {
 namespace {
@@ -12,11 +12,7 @@ bool is_blank(char c) {
 // RFC 5322's atext; bytes above 0x7F are the user's text, kept as written
 // when `eight_bit`.
 bool is_atom_byte(char c, bool eight_bit) {
-  const unsigned char b = static_cast<unsigned char>(c);
-  if (b >= 0x80)
-    return eight_bit;
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         (c != '\0' && std::strchr("!#$%&'*+-/=?^_`{|}~", c) != nullptr);
+  return static_cast<unsigned char>(c) >= 0x80 ? eight_bit : atext.contains(c);
 }
 
 // Labels of atom bytes joined by single dots, none empty.

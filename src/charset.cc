@@ -1,11 +1,12 @@
 #include "charset.h"
 
 #include <langinfo.h>
-#include <strings.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "byte_set.h"
 
 namespace velmora {
 
@@ -32,18 +33,24 @@ outcome<charset_name> user_charset() {
 }
 
 bool is_valid_charset_label(const char* label) {
+  constexpr byte_set specials("\"(),:;<>?@[\\]");
   for (const char* cursor = label; *cursor != '\0'; ++cursor) {
     const unsigned char b = static_cast<unsigned char>(*cursor);
-    if (b < 0x21 || b > 0x7E || std::strchr("\"(),:;<>?@[\\]", b) != nullptr)
+    if (b < 0x21 || b > 0x7E || specials.contains(*cursor))
       return false;
   }
   return true;
 }
 
 bool names_utf8(const char* label) {
-  const std::size_t length = std::strcspn(label, "*");
-  return (length == 5 && strncasecmp(label, "UTF-8", 5) == 0) ||
-         (length == 4 && strncasecmp(label, "UTF8", 4) == 0);
+  // "UTF", an optional "-", "8", then the end or a language suffix.
+  const char* rest = label;
+  for (const char* letter = "UTF"; *letter != '\0'; ++letter, ++rest)
+    if ((*rest & ~0x20) != *letter)
+      return false;
+  if (*rest == '-')
+    ++rest;
+  return rest[0] == '8' && (rest[1] == '\0' || rest[1] == '*');
 }
 
 }  // namespace velmora

@@ -1,5 +1,8 @@
 #include "encoder.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "messages.h"
 
 namespace velmora {
@@ -45,17 +48,19 @@ outcome<std::string_view> encode_display_name(std::string_view name, escaped_nam
   if (name.size() > max_name_bytes)
     return refusal(messages::too_long);
   char* cursor = out.data();
-  for (std::size_t i = 0; i < name.size(); ++i) {
+  std::size_t i = 0;
+  // A "." is escaped only as the name's first byte.
+  if (!name.empty() && name[0] == '.') {
+    cursor = std::copy_n("=2E", 3, cursor);
+    i = 1;
+  }
+  for (; i < name.size(); ++i) {
     const written_form& form = forms[static_cast<unsigned char>(name[i])];
-    // A "." is escaped only as the name's first byte.
-    if (i == 0 && name[i] == '.') {
-      *cursor++ = '=';
-      *cursor++ = '2';
-      *cursor++ = 'E';
-      continue;
-    }
-    for (unsigned k = 0; k < form.length; ++k)
-      *cursor++ = form.text[k];
+    // All three bytes are copied and the cursor moves by the form's length:
+    // what lies past it is overwritten by the next form or the terminator,
+    // and `out` has room for three bytes per byte of the name.
+    std::memcpy(cursor, form.text, sizeof form.text);
+    cursor += form.length;
   }
   *cursor = '\0';
   return std::string_view(out.data(), static_cast<std::size_t>(cursor - out.data()));

@@ -95,42 +95,54 @@ outcome<malloced_string> convert_to_utf8(iconv_t cd, std::string_view text, cons
   }
 }
 
-// The length of the UTF-8 sequence that `lead` starts, or 0 for a byte no
-// sequence starts with (a continuation byte, 0xC0, 0xC1, 0xF5 and above).
-int sequence_length(unsigned char lead) {
-  if (lead < 0x80)
-    return 1;
-  if (lead < 0xC2)
-    return 0;
-  if (lead < 0xE0)
-    return 2;
-  if (lead < 0xF0)
-    return 3;
-  return lead < 0xF5 ? 4 : 0;
+bool is_continuation(unsigned char b) {
+  return (b & 0xC0) == 0x80;
+}
+
+// The lowest and highest second byte of a sequence of three or four bytes
+// that `lead` starts: the range rules out overlong forms, surrogates
+// (U+D800 to U+DFFF) and code points above U+10FFFF.
+struct second_byte_range {
+  unsigned char low, high;
+};
+constexpr second_byte_range second_byte(unsigned char lead) {
+  if (lead == 0xE0)
+    return {0xA0, 0xBF};
+  if (lead == 0xED)
+    return {0x80, 0x9F};
+  if (lead == 0xF0)
+    return {0x90, 0xBF};
+  if (lead == 0xF4)
+    return {0x80, 0x8F};
+  return {0x80, 0xBF};
 }
 
 }  // namespace
 
 bool is_strict_utf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  for (std::size_t i = 0; i < size;) {
-    const unsigned char lead = bytes[i];
-    const int length = sequence_length(lead);
-    if (length == 0 || size - i < static_cast<std::size_t>(length))
+  const auto* next = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = next + text.size();
+  while (next != end) {
+    const unsigned char lead = *next;
+    const std::size_t left = static_cast<std::size_t>(end - next);
+    if (lead < 0x80) {
+      next += 1;
+    } else if (lead < 0xC2) {
+      return false;  // a continuation byte, or the lead of an overlong form
+    } else if (lead < 0xE0) {
+      if (left < 2 || !is_continuation(next[1]))
+        return false;
+      next += 2;
+    } else if (lead < 0xF5) {
+      const std::size_t length = lead < 0xF0 ? 3 : 4;
+      const second_byte_range range = second_byte(lead);
+      if (left < length || next[1] < range.low || next[1] > range.high || !is_continuation(next[2]) ||
+          (length == 4 && !is_continuation(next[3])))
+        return false;
+      next += length;
+    } else {
       return false;
-    for (int k = 1; k < length; ++k)
-      if ((bytes[i + k] & 0xC0) != 0x80)
-        return false;
-    // The second byte's range rules out overlong forms, surrogates
-    // (U+D800 to U+DFFF) and code points above U+10FFFF.
-    if (length >= 3) {
-      const unsigned char second = bytes[i + 1];
-      if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
-          (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
-        return false;
     }
-    i += static_cast<std::size_t>(length);
   }
   return true;
 }

@@ -39,12 +39,12 @@ def parse_command_line(extra=()):
     return options, [sys.argv[0]] + rest
 
 
-def main():
-    """Parses the command line into `options`, then runs the calling
-    script's tests. Exits 1 when one failed, SKIPPED when one could not run,
-    0 when every one passed."""
+def main(extra=()):
+    """Parses the command line (with the `extra` flags) into `options`, then
+    runs the calling script's tests. Exits 1 when one failed, SKIPPED when
+    one could not run, 0 when every one passed."""
     global options
-    options, argv = parse_command_line()
+    options, argv = parse_command_line(extra)
     result = unittest.main(module="__main__", argv=argv, exit=False).result
     if not result.wasSuccessful():
         sys.exit(1)
