@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "fixtures.h"
 #include "scoped_env.h"
 
 namespace velmora {
@@ -44,33 +45,13 @@ TEST(UserCharset, Table) {
 }
 
 TEST(IsValidCharsetLabel, Table) {
-  const struct {
-    std::string label;
-    bool valid;
-  } cases[] = {
-      {"UTF-8", true},
-      {"", true},
-      {"utf-8*de", true},
-      {"ANSI_X3.4-1968", true},
-      {"x/y=z", true},
-      {"!#$%&'*+-./=^_`{|}~", true},
-      {"UTF-8?Q?x?=\r\nBcc: victim@example.com\r\nX-Y: =?UTF-8", false},
-      {"UTF-8?Q?Evil?= <evil@attacker.example> =?UTF-8", false},
-      {"UTF 8", false},
-      {"UTF\t8", false},
-      {"UTF-8\x7F", false},
-      {"\x80", false},
-      {"\xE9\xFF", false},
-      {"\x01", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    EXPECT_EQ(is_valid_charset_label(c.label.c_str()), c.valid);
+  const std::vector<label_case> cases = labels();
+  ASSERT_FALSE(cases.empty());
+  for (const label_case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.label));
+    EXPECT_EQ(is_valid_charset_label(c.label.c_str()), !c.refused);
   }
-  for (char special : std::string("\"(),:;<>?@[\\]")) {
-    SCOPED_TRACE(special);
-    EXPECT_FALSE(is_valid_charset_label((std::string("UTF") + special + "8").c_str()));
-  }
+  EXPECT_TRUE(is_valid_charset_label(""));
 }
 
 TEST(NamesUtf8, Table) {

@@ -5,6 +5,7 @@ it writes and its exit status.
 usage: cli_test.py BINARY --idna libidn|libidn2|none [--wrapper 'valgrind ...']
 """
 
+import codecs
 import os
 import unittest
 
@@ -23,13 +24,22 @@ NO_CHARSET = {"CHARSET": None}
 NOT_VALID_DOMAIN = b"not valid domain"
 UNREADABLE = b"ToASCII() failed (9): Character encoding conversion error\n"
 
+
+def read_labels():
+    """The CHARSET labels of labels.txt: (refused, harmless)."""
+    refused, harmless = [], []
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "labels.txt"), "rb") as f:
+        for line in f.read().split(b"\n"):
+            if line and not line.startswith(b"#"):
+                kind, label = line.split(b" ", 1)
+                (refused if kind == b"refused" else harmless).append(codecs.escape_decode(label)[0])
+    return refused, harmless
+
+
 # CHARSET values that would end the encoded word or the header line, and
-# harmless ones (RFC 2231's language suffix, the C locale's codeset).
-REFUSED_LABELS = [b"UTF-8?Q?x?=\r\nBcc: victim@example.com\r\nX-Y: =?UTF-8",
-                  b"UTF-8?Q?Evil?= <evil@attacker.example> =?UTF-8",
-                  b"UTF-8?", b"UTF 8", b"UTF\t8", b"\xe9\xff", b"UTF-8\x7f", b"UTF-8\x01"] + \
-    [b"UTF" + bytes([special]) + b"8" for special in b'"(),:;<>?@[\\]']
-HARMLESS_LABELS = [b"utf-8*de", b"ANSI_X3.4-1968", b"x/y=z", b"!#$%&'*+-^_`{|}~", b"C" * 4096]
+# harmless ones; and a label as long as a label can be.
+REFUSED_LABELS, HARMLESS_LABELS = read_labels()
+HARMLESS_LABELS.append(b"C" * 4096)
 
 
 # The build without IDNA support writes with -c what it writes without it.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "escaped_bytes.h"
+#include "fixtures.h"
 #include "scoped_env.h"
 
 namespace velmora {
@@ -83,12 +84,6 @@ TEST(ScanCommandLine, Table) {
       EXPECT_STREQ(command.error().text, usage_text);
     }
   }
-}
-
-// The usage text, as the end-to-end tests expect it too.
-std::string expected_usage() {
-  std::ifstream file(VELMORA_USAGE_FILE, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 TEST(Run, WritesUsageOnWrongCommandLine) {
@@ -190,10 +185,6 @@ TEST(Run, CharsetLabels) {
     std::vector<std::string> arguments;
     run_result expected;
   } cases[] = {
-      {"UTF-8?Q?x?=\r\nBcc: v@example.com\r\nX-Y: =?UTF-8", {"n <a@b>"}, {"not valid charset", 1}},
-      {"UTF-8?Q?Evil?= <evil@attacker.example> =?UTF-8", {"n <a@b>"}, {"not valid charset", 1}},
-      {"UTF 8", {"n <a@b>"}, {"not valid charset", 1}},
-      {"\xE9\xFF", {"n <a@b>"}, {"not valid charset", 1}},
       {"UTF 8", {"a@b"}, {"<a@b>", 0}},
       {"UTF 8", {"n >a@b"}, {"no valid domain name with RB", 1}},
       {"UTF 8", {"-c", "n <a@" + std::string(64, 'x') + ">"}, {"not valid charset", 1}},
@@ -209,6 +200,13 @@ TEST(Run, CharsetLabels) {
     SCOPED_TRACE(testing::Message() << c.charset << " " << testing::PrintToString(c.arguments));
     scoped_env charset("CHARSET", c.charset);
     EXPECT_EQ(run_with(c.arguments), c.expected);
+  }
+  for (const label_case& c : labels()) {
+    SCOPED_TRACE(testing::PrintToString(c.label));
+    scoped_env charset("CHARSET", c.label.c_str());
+    const run_result expected =
+        c.refused ? run_result{"not valid charset", 1} : run_result{"=?" + c.label + "?Q?n?= <a@b>", 0};
+    EXPECT_EQ(run_with({"n <a@b>"}), expected);
   }
 }
 
