@@ -109,11 +109,15 @@ bool is_converted_domain(std::string_view ascii, std::size_t labels) {
 }
 
 std::size_t idna_label_count(std::string_view utf8) {
+  // U+3002 is E3 80 82, U+FF0E is EF BC 8E, U+FF61 is EF BD A1.
+  auto is_wide_dot = [](std::string_view three) {
+    return three == "\xE3\x80\x82" || three == "\xEF\xBC\x8E" || three == "\xEF\xBD\xA1";
+  };
   std::size_t labels = 1;
-  for (std::string_view rest = utf8; !rest.empty(); rest.remove_prefix(1)) {
-    if (rest[0] == '.')
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '.')
       ++labels;
-    else if (rest.starts_with("\xE3\x80\x82") || rest.starts_with("\xEF\xBC\x8E") || rest.starts_with("\xEF\xBD\xA1"))
+    else if (utf8.size() - i >= 3 && is_wide_dot({utf8.data() + i, 3}))
       ++labels;
   }
   return labels;

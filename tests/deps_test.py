@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Checks what the velmora binary needs and carries: the shared libraries it
 asks for (NEEDED: the C library, and the IDNA library of its build and no
-other), nothing of the C++ runtime, neither linked nor built in, and the
+other), nothing of the C++ runtime, neither imported nor built in, and the
 usual hardening (PIE, RELRO, stack protector, fortified C library calls
-whenever it was optimised). Given the build's compile commands, it checks
-that no compile line carries a flag twice.
+whenever it was optimised). Given the build's compile commands and its
+CMake cache, it checks that no flag CMake adds to a compile line stands
+there twice (the flags given from outside are the builder's own choice).
 
 usage: deps_test.py BINARY --idna libidn|libidn2|none --fortify-probe PROBE
-                    [--compile-commands FILE] [--wrapper 'COMMAND ...']
+                    [--compile-commands FILE --cmake-cache FILE] [--wrapper 'COMMAND ...']
 """
 
 import json
@@ -51,25 +52,54 @@ def loader_for_stack_guard(binary):
     return {os.path.basename(interpreter.group(1))} if interpreter else set()
 
 
-def symbols(binary):
-    """The names of the binary's dynamic symbols and, unless it is
-    stripped, of its own symbol table, without their versions."""
-    names = tool("nm", "--dynamic", binary).split("\n")
-    if ".symtab" in readelf("-S", binary):
-        names += tool("nm", binary).split("\n")
+def dynamic_symbols(binary, *which):
+    """The names of the binary's dynamic symbols (nm's --undefined-only or
+    --defined-only), without their versions."""
+    names = tool("nm", "--dynamic", *which, binary).split("\n")
     return {line.split()[-1].split("@")[0] for line in names if line.strip()}
 
 
+def carried_symbols(binary):
+    """The names of the code and data the binary defines, from its symbol
+    table, or its dynamic one when it is stripped."""
+    if ".symtab" not in readelf("-S", binary):
+        return dynamic_symbols(binary, "--defined-only")
+    names = tool("nm", "--defined-only", binary).split("\n")
+    return {line.split()[-1] for line in names if line.strip()}
+
+
+# What the C++ runtime is made of, as a binary would import it.
+def is_runtime_import(name):
+    return (name.startswith(("_ZSt", "_ZNSt", "__cxa_", "_Unwind_", "__gxx_")) or name == "__gxx_personality_v0") \
+        and name not in C_START_UP
+
+
+# The runtime's own code, as a binary would carry it linked in: the
+# personality routines, the throw machinery and std::terminate. Inline
+# template code that an unoptimised build emits (weak std:: helpers) is
+# not the runtime.
+RUNTIME_CODE = {"__gxx_personality_v0", "__gcc_personality_v0", "__cxa_throw", "__cxa_begin_catch",
+                "__cxa_allocate_exception", "_ZSt9terminatev", "_Unwind_RaiseException"}
+
+
 def runtime_symbols(binary):
-    """Symbols of the C++ runtime: its exception personality, its ABI
-    functions (__cxa_*) and the standard library's (_ZSt*)."""
-    return sorted(name for name in symbols(binary) - C_START_UP
-                  if name == "__gxx_personality_v0" or name.startswith(("__cxa_", "_ZSt")))
+    """The C++ runtime the binary imports or carries."""
+    imported = {name for name in dynamic_symbols(binary, "--undefined-only") if is_runtime_import(name)}
+    carried = carried_symbols(binary) & RUNTIME_CODE
+    return sorted(imported | carried)
+
+
+def is_pie(binary):
+    """An executable of type DYN whose dynamic section marks it PIE
+    (FLAGS_1 may hold NOW and others beside it)."""
+    header = readelf("-h", binary)
+    return re.search(r"Type:\s+DYN\b", header) is not None and \
+        re.search(r"\(FLAGS_1\)\s+Flags:[^\n]*\bPIE\b", readelf("-d", binary)) is not None
 
 
 def missing_hardening(binary, fortify):
     missing = []
-    if "Flags: PIE" not in readelf("-d", binary):
+    if not is_pie(binary):
         missing.append("position-independent executable")
     if "GNU_RELRO" not in readelf("-l", binary):
         missing.append("RELRO")
@@ -83,9 +113,26 @@ def missing_hardening(binary, fortify):
     return missing
 
 
-def repeated_flags(compile_commands):
-    """(file, flag) for each flag that a compile line of velmora's own
-    sources gives more than once."""
+def given_flags(cmake_cache):
+    """The words of the compile flags given from outside: CMAKE_CXX_FLAGS
+    (CXXFLAGS) and those of the build type."""
+    values = {}
+    with open(cmake_cache) as f:
+        for line in f:
+            match = re.match(r"(CMAKE_CXX_FLAGS(?:_\w+)?|CMAKE_BUILD_TYPE):\w+=(.*)", line.rstrip("\n"))
+            if match:
+                values[match.group(1)] = match.group(2)
+    build_type = values.get("CMAKE_BUILD_TYPE", "").upper()
+    words = shlex.split(values.get("CMAKE_CXX_FLAGS", ""))
+    if build_type:
+        words += shlex.split(values.get("CMAKE_CXX_FLAGS_" + build_type, ""))
+    return words
+
+
+def repeated_flags(compile_commands, given):
+    """(file, flag) for each flag that CMake adds to a compile line of
+    velmora's own sources more than once, or that the flags given already
+    hold. A flag given twice from outside is the builder's own choice."""
     with open(compile_commands) as f:
         entries = json.load(f)
     repeated = []
@@ -93,12 +140,16 @@ def repeated_flags(compile_commands):
         if "/src/" not in entry["file"]:
             continue
         words = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
-        flags = [word for word in words[1:] if word.startswith("-") and word not in ("-o", "-c")]
-        repeated += [(os.path.basename(entry["file"]), flag) for flag in sorted(set(flags)) if flags.count(flag) > 1]
+        added = [word for word in words[1:] if word.startswith("-") and word not in ("-o", "-c")]
+        for word in given:
+            if word in added:
+                added.remove(word)
+        repeated += [(os.path.basename(entry["file"]), flag) for flag in sorted(set(added))
+                     if added.count(flag) > 1 or flag in given]
     return repeated
 
 
-def check(binary, idna, fortify, compile_commands=None):
+def check(binary, idna, fortify, compile_commands=None, cmake_cache=None):
     """What is wrong with the binary, one line each."""
     problems = []
     required = C_LIBRARY | IDNA_LIBRARY[idna]
@@ -112,17 +163,19 @@ def check(binary, idna, fortify, compile_commands=None):
     if missing:
         problems.append("lacks: %s" % ", ".join(missing))
     if compile_commands:
-        problems += ["%s is compiled with %s twice" % pair for pair in repeated_flags(compile_commands)]
+        given = given_flags(cmake_cache) if cmake_cache else []
+        problems += ["%s is compiled with %s twice" % pair for pair in repeated_flags(compile_commands, given)]
     return problems
 
 
 def main():
     options, _ = harness.parse_command_line(
         [("--fortify-probe", "a program built with velmora's flags that prints whether they optimise"),
-         ("--compile-commands", "the build tree's compile_commands.json")])
+         ("--compile-commands", "the build tree's compile_commands.json"),
+         ("--cmake-cache", "the build tree's CMakeCache.txt, for the flags given from outside")])
     probe = subprocess.run(options.wrapper + [options.fortify_probe], capture_output=True, text=True, check=True)
     fortify = probe.stdout.strip() == "optimised"
-    problems = check(options.path, options.idna, fortify, options.compile_commands)
+    problems = check(options.path, options.idna, fortify, options.compile_commands, options.cmake_cache)
     for problem in problems:
         print("%s %s" % (options.path, problem))
     if problems:

@@ -33,7 +33,7 @@ def main():
         print(build.stdout + build.stderr)
         return 1
     problems = deps_test.check(os.path.join(tree, "velmora"), options.idna, True,
-                               os.path.join(tree, "compile_commands.json"))
+                               os.path.join(tree, "compile_commands.json"), os.path.join(tree, "CMakeCache.txt"))
     for problem in problems:
         print("with %s: %s" % (FLAGS, problem))
     shutil.rmtree(tree, ignore_errors=True)

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """The Debian source package, built as a Debian builder would and checked
-as a sponsor would: dpkg-buildpackage from a clean copy of the tree, first
-in a non-English locale generated for the purpose, then a second time in
-the same tree, whose source package must be the same and which must be as
-clean as before after debian/rules clean; lintian; each binary package
-unpacked with dpkg -x and its program run; installing one package over the
+as a sponsor would, from the committed tree (HEAD): the upstream tarball
+made by the README's one command (twice, byte for byte the same), the
+source tree unpacked from it with debian/ beside it; dpkg-buildpackage,
+first in a non-English locale generated for the purpose, then a second
+time in the same tree, whose source package must be the same and which
+must be as clean as before after debian/rules clean; the binary packages
+built again under each of Debian's standard build options, in parallel,
+tests included; lintian; each binary package unpacked with dpkg -x, its
+program run and its manual page read; installing one package over the
 other with dpkg, both ways; and the packages' autopkgtest with the null
 runner (which installs each package on this machine in turn). Packages it
 installs are purged afterwards.
@@ -12,7 +16,9 @@ installs are purged afterwards.
 usage: package_test.py SCRATCH_DIR
 """
 
+import concurrent.futures
 import glob
+import gzip
 import hashlib
 import os
 import shutil
@@ -22,29 +28,52 @@ import tarfile
 import unittest
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-VERSION = "1.0.0"
+UPSTREAM_VERSION = "1.0.0"
+VERSION = UPSTREAM_VERSION + "-1"
+ORIG = "velmora_%s.orig.tar.gz" % UPSTREAM_VERSION
 ADDRESS = "J\u00f6rg <joerg@stra\u00dfe.de>".encode()
 NAME = b"=?UTF-8?Q?J=C3=B6rg?= "
 # A locale whose messages are not English, as a builder's may be.
 FOREIGN_LOCALE = ("fr_CH", "UTF-8", "fr_CH.UTF-8")
 
-# package: (the IDNA library it depends on, the domain it writes for -c)
+# package: (the IDNA library it depends on, the domain it writes for -c,
+# what its manual page says it is)
 PACKAGES = {
-    "velmora": ("libidn2-0", b"xn--strae-oqa.de"),
-    "velmora-idna2003": ("libidn12", b"strasse.de"),
+    "velmora": ("libidn2-0", b"xn--strae-oqa.de", "This is the IDNA2008 build"),
+    "velmora-idna2003": ("libidn12", b"strasse.de", "This is the IDNA2003 build"),
 }
+
+# Debian's standard build options, each a build of its own with its tests.
+OPTION_SETS = [
+    {"DEB_BUILD_OPTIONS": "noopt"},
+    {"DEB_BUILD_OPTIONS": "nostrip"},
+    {"DEB_BUILD_OPTIONS": "nocheck"},
+    {"DEB_BUILD_MAINT_OPTIONS": "hardening=+all"},
+    {"DEB_BUILD_MAINT_OPTIONS": "hardening=+all,-pie"},
+    {"DEB_CXXFLAGS_APPEND": "-O2"},
+    {"DEB_CPPFLAGS_STRIP": "-D_FORTIFY_SOURCE=2", "DEB_CPPFLAGS_APPEND": "-D_FORTIFY_SOURCE=3"},
+    {"DEB_CXXFLAGS_APPEND": "-fstack-clash-protection -fcf-protection"},
+]
 IDNA_LIBRARIES = {"libidn12", "libidn2-0"}
 OTHER = {"velmora": "velmora-idna2003", "velmora-idna2003": "velmora"}
 
 scratch = None
 
 
-def copy_tree(destination):
-    """The tree as the source package holds it: no build trees, no git, no
-    bytecode."""
-    ignored = shutil.ignore_patterns(".git", "build", "obj-*")
-    shutil.copytree(TOP, destination, ignore=lambda d, names: (ignored(d, names) if d == TOP else set())
-                    | {name for name in names if name == "__pycache__"})
+def make_orig_tarball(directory):
+    """The upstream tarball of HEAD, by the README's command, in `directory`."""
+    subprocess.run(["git", "archive", "--format=tar.gz", "--prefix=velmora-%s/" % UPSTREAM_VERSION,
+                    "-o", os.path.join(directory, ORIG), "HEAD", "--", ".", ":!debian"], cwd=TOP, check=True)
+    return os.path.join(directory, ORIG)
+
+
+def unpack_source(orig, destination):
+    """The source tree: the upstream tarball unpacked, debian/ of HEAD beside it."""
+    with tarfile.open(orig) as tar:
+        tar.extractall(os.path.dirname(destination))
+    debian = subprocess.run(["git", "archive", "--format=tar", "HEAD", "debian"], cwd=TOP, capture_output=True,
+                            check=True).stdout
+    subprocess.run(["tar", "-x", "-C", destination], input=debian, check=True)
 
 
 def files_below(root):
@@ -58,12 +87,13 @@ def tarball_digest(path):
                 else member.type for member in tar.getmembers()}
 
 
-def build_environment(extra):
+def build_environment(extra, jobs=os.cpu_count() or 2):
     """The environment for dpkg-buildpackage: this one, without what a
-    Debian builder does not set (the bytecode switch), with `extra`."""
+    Debian builder does not set (the bytecode switch), with `extra` (its
+    DEB_BUILD_OPTIONS beside parallel=`jobs`)."""
     env = {name: value for name, value in os.environ.items() if name != "PYTHONDONTWRITEBYTECODE"}
-    env["DEB_BUILD_OPTIONS"] = "parallel=%d" % (os.cpu_count() or 2)
-    return {**env, **extra}
+    options = " ".join(filter(None, [extra.get("DEB_BUILD_OPTIONS", ""), "parallel=%d" % jobs]))
+    return {**env, **extra, "DEB_BUILD_OPTIONS": options}
 
 
 # Tool output that the tests read is read in the C locale.
@@ -89,8 +119,11 @@ class PackageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         shutil.rmtree(scratch, ignore_errors=True)
-        cls.source = os.path.join(scratch, "velmora-" + VERSION)
-        copy_tree(cls.source)
+        os.makedirs(os.path.join(scratch, "again"))
+        cls.orig = make_orig_tarball(scratch)
+        cls.orig_again = make_orig_tarball(os.path.join(scratch, "again"))
+        cls.source = os.path.join(scratch, "velmora-" + UPSTREAM_VERSION)
+        unpack_source(cls.orig, cls.source)
         cls.pristine = files_below(cls.source)
 
         language, codeset, name = FOREIGN_LOCALE
@@ -104,10 +137,11 @@ class PackageTest(unittest.TestCase):
         for path in glob.glob(os.path.join(scratch, "velmora_%s*" % VERSION)):
             shutil.copy(path, first)
         subprocess.run(["dpkg-buildpackage", "-us", "-uc"], cwd=cls.source, env=build_environment({}), check=True)
-        cls.first_tarball = os.path.join(first, "velmora_%s.tar.xz" % VERSION)
-        cls.second_tarball = os.path.join(scratch, "velmora_%s.tar.xz" % VERSION)
+        cls.debian_tarball = "velmora_%s.debian.tar.xz" % VERSION
+        cls.first_dir = first
 
         arch = architecture()
+        cls.dsc = os.path.join(scratch, "velmora_%s.dsc" % VERSION)
         cls.changes = os.path.join(scratch, "velmora_%s_%s.changes" % (VERSION, arch))
         cls.debs = {package: os.path.join(scratch, "%s_%s_%s.deb" % (package, VERSION, arch)) for package in PACKAGES}
         cls.installed_before = {p for p in PACKAGES if is_installed(p)}
@@ -118,8 +152,40 @@ class PackageTest(unittest.TestCase):
         if left:
             subprocess.run(["dpkg", "--purge"] + left, stdout=subprocess.DEVNULL, check=False)
 
+    def test_upstream_tarball_is_the_same_each_time(self):
+        with open(self.orig, "rb") as one, open(self.orig_again, "rb") as two:
+            self.assertEqual(one.read(), two.read())
+        with tarfile.open(self.orig) as tar:
+            self.assertFalse([name for name in tar.getnames() if name.split("/")[1:2] == ["debian"]])
+
+    def test_source_is_quilt_with_the_upstream_tarball(self):
+        with open(self.dsc) as dsc:
+            text = dsc.read()
+        self.assertIn("Format: 3.0 (quilt)", text)
+        self.assertIn(ORIG, text)
+        self.assertIn(self.debian_tarball, text)
+
     def test_second_build_has_the_same_source_package(self):
-        self.assertEqual(tarball_digest(self.second_tarball), tarball_digest(self.first_tarball))
+        self.assertEqual(tarball_digest(os.path.join(scratch, self.debian_tarball)),
+                         tarball_digest(os.path.join(self.first_dir, self.debian_tarball)))
+
+    def test_every_standard_build_option_builds_and_passes_its_tests(self):
+        # The source package unpacked once per option set, and built with
+        # its tests, as many at a time as there are processors.
+        def build(index):
+            extra = OPTION_SETS[index]
+            where = os.path.join(scratch, "options-%d" % index)
+            os.makedirs(where)
+            subprocess.run(["dpkg-source", "-x", self.dsc, "source"], cwd=where, stdout=subprocess.DEVNULL, check=True)
+            result = subprocess.run(["dpkg-buildpackage", "-us", "-uc", "-b"], cwd=os.path.join(where, "source"),
+                                    env=build_environment(extra, jobs=1), capture_output=True, text=True, check=False)
+            return extra, result
+
+        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+            results = list(pool.map(build, range(len(OPTION_SETS))))
+        for extra, result in results:
+            with self.subTest(options=extra):
+                self.assertEqual(result.returncode, 0, (result.stdout + result.stderr)[-6000:])
 
     def test_clean_leaves_the_tree_as_it_was(self):
         subprocess.run(["debian/rules", "clean"], cwd=self.source, stdout=subprocess.DEVNULL, check=True)
@@ -135,7 +201,7 @@ class PackageTest(unittest.TestCase):
         self.assertEqual((failing, result.returncode), ([], 0), result.stderr)
 
     def test_each_package(self):
-        for package, (library, domain) in PACKAGES.items():
+        for package, (library, domain, build) in PACKAGES.items():
             with self.subTest(package=package):
                 deb = self.debs[package]
                 self.assertEqual(field(deb, "Package"), package)
@@ -149,9 +215,11 @@ class PackageTest(unittest.TestCase):
                 root = os.path.join(scratch, "root-" + package)
                 subprocess.run(["dpkg", "-x", deb, root], check=True)
                 doc = "usr/share/doc/%s/" % package
-                for path in ("usr/share/man/man1/velmora.1.gz", doc + "copyright", doc + "changelog.gz",
-                             doc + "README.md.gz"):
+                for path in ("usr/share/man/man1/velmora.1.gz", doc + "copyright", doc + "changelog.Debian.gz",
+                             doc + "README.Debian"):
                     self.assertTrue(os.path.isfile(os.path.join(root, path)), path)
+                with gzip.open(os.path.join(root, "usr/share/man/man1/velmora.1.gz"), "rt") as page:
+                    self.assertIn(build, page.read())
                 program = os.path.join(root, "usr/bin/velmora")
                 sections = subprocess.run(["readelf", "-S", "--wide", program], capture_output=True, text=True,
                                           check=True, env=C_LOCALE).stdout
