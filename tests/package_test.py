@@ -193,11 +193,14 @@ class PackageTest(unittest.TestCase):
 
     def test_lintian_finds_no_error_or_warning(self):
         # Every tag is shown (with --fail-on, lintian leaves the info tags
-        # out); errors and warnings fail the test.
+        # out); errors and warnings fail the test, but the one that only a
+        # real maintainer can settle: the first upload closes the ITP bug
+        # that person files (CONTRIBUTING.md, Packaging).
         result = subprocess.run(["lintian", "--display-info", "--pedantic", "--display-experimental", self.changes],
                                 capture_output=True, text=True, check=False, env=C_LOCALE)
         print(result.stdout, end="", file=sys.stderr)
-        failing = [line for line in result.stdout.splitlines() if line.startswith(("E: ", "W: "))]
+        failing = [line for line in result.stdout.splitlines() if line.startswith(("E: ", "W: "))
+                   and line.split()[2] != "initial-upload-closes-no-bugs"]
         self.assertEqual((failing, result.returncode), ([], 0), result.stderr)
 
     def test_each_package(self):
