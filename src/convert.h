@@ -1,17 +1,9 @@
 #pragma once
 
-#include <cstdlib>
-#include <memory>
-
 #include "failure.h"
+#include "malloced_string.h"
 
 namespace velmora {
-
-struct free_deleter {
-  void operator()(char* text) const noexcept { std::free(text); }
-};
-// A string allocated by the C library's heap, as the IDNA libraries return it.
-using malloced_string = std::unique_ptr<char, free_deleter>;
 
 // The domain the bracketed address carries with -c, and what owns its text
 // when it is a new string rather than the domain as split.

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "convert.h"
 #include "failure.h"
+#include "malloced_string.h"
 
 namespace velmora {
 

@@ -165,6 +165,18 @@ TEST(Run, OutputThatCannotBeWrittenFails) {
   EXPECT_EQ(run(2, argv, full), 1);
 }
 
+// A stream whose writes succeed and whose close fails, as close(2) can
+// on a network file system: the result did not certainly reach its file.
+TEST(Run, OutputThatCannotBeClosedFails) {
+  cookie_io_functions_t io{};
+  io.write = [](void*, const char*, std::size_t size) -> ssize_t { return static_cast<ssize_t>(size); };
+  io.close = [](void*) { return -1; };
+  std::FILE* out = fopencookie(nullptr, "w", io);
+  ASSERT_NE(out, nullptr);
+  const char* argv[] = {"velmora", "a@b", nullptr};
+  EXPECT_EQ(run(2, argv, out), 1);
+}
+
 // Out of memory writes nothing at all, not even an empty message.
 TEST(WriteFailure, OutOfMemoryWritesNothing) {
   char* text = nullptr;
