@@ -5,13 +5,6 @@
 
 namespace velmora {
 
-// The domain the bracketed address carries with -c, and what owns its text
-// when it is a new string rather than the domain as split.
-struct converted_domain {
-  const char* text = nullptr;
-  malloced_string owned;
-};
-
 // Whether this build converts the domain for -c (and so reads it in the
 // user's character set); the build without IDNA support writes it as given.
 inline constexpr bool converts_domain = VELMORA_CONVERTS;
@@ -20,6 +13,6 @@ inline constexpr bool converts_domain = VELMORA_CONVERTS;
 // without spaces or tabs at its ends) by IDNA ToASCII, read in `charset`:
 // dot-atom text with as many labels as the domain given. A failure carries
 // the library's code and text, "not valid domain", or out of memory.
-outcome<converted_domain> convert_domain(const char* domain, const char* charset);
+outcome<malloced_string> convert_domain(const char* domain, const char* charset);
 
 }  // namespace velmora

@@ -22,7 +22,7 @@ static_assert(IDNA_SUCCESS == 0);
 
 }  // namespace
 
-outcome<converted_domain> convert_domain(const char* domain, const char* charset) {
+outcome<malloced_string> convert_domain(const char* domain, const char* charset) {
   return convert_with(libidn, domain, charset);
 }
 

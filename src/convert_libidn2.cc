@@ -17,7 +17,7 @@ static_assert(IDN2_OK == 0);
 
 }  // namespace
 
-outcome<converted_domain> convert_domain(const char* domain, const char* charset) {
+outcome<malloced_string> convert_domain(const char* domain, const char* charset) {
   return convert_with(libidn2, domain, charset);
 }
 

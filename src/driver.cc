@@ -59,12 +59,12 @@ outcome<written_domain> prepare_domain(const char* domain, bool convert, const c
     working_copy name;
     std::memcpy(name.data(), core.data(), core.size());
     name[core.size()] = '\0';
-    outcome<converted_domain> converted = convert_domain(name.data(), charset);
+    outcome<malloced_string> converted = convert_domain(name.data(), charset);
     if (!converted)
       return converted.error();
-    written.text = converted.value().text;
+    written.owned = std::move(converted.value());
+    written.text = written.owned.get();
     written.length = static_cast<int>(std::strlen(written.text));
-    written.owned = std::move(converted.value().owned);
   }
   return written;
 }

@@ -16,7 +16,7 @@ failure library_failure(const idna_library& library, int code) {
 
 }  // namespace
 
-outcome<converted_domain> convert_with(const idna_library& library, const char* domain, const char* charset) {
+outcome<malloced_string> convert_with(const idna_library& library, const char* domain, const char* charset) {
   // The library's text for unreadable text is looked up only when the
   // domain is unreadable, not on every run.
   outcome<utf8_text> utf8 = read_as_utf8(domain, charset, conversion_failure(library.unreadable_code, nullptr));
@@ -40,7 +40,7 @@ outcome<converted_domain> convert_with(const idna_library& library, const char* 
   // a label empty. Any of these would name another address.
   if (!is_converted_domain(converted, idna_label_count(utf8.value().text)))
     return refusal(messages::domain);
-  return converted_domain{converted, std::move(owned)};
+  return owned;
 }
 
 }  // namespace velmora

@@ -18,6 +18,6 @@ struct idna_library {
 // The conversion -c asks for, with `library`: the domain read into UTF-8
 // in `charset`, converted to ASCII, and accepted only as dot-atom text of
 // as many labels as the domain given.
-outcome<converted_domain> convert_with(const idna_library& library, const char* domain, const char* charset);
+outcome<malloced_string> convert_with(const idna_library& library, const char* domain, const char* charset);
 
 }  // namespace velmora
