@@ -52,26 +52,23 @@ def loader_for_stack_guard(binary):
     return {os.path.basename(interpreter.group(1))} if interpreter else set()
 
 
-def dynamic_symbols(binary, *which):
-    """The names of the binary's dynamic symbols (nm's --undefined-only or
-    --defined-only), without their versions."""
-    names = tool("nm", "--dynamic", *which, binary).split("\n")
+def symbol_names(binary, *which):
+    """The names of the symbols nm lists with the options `which`, without
+    their versions."""
+    names = tool("nm", *which, binary).split("\n")
     return {line.split()[-1].split("@")[0] for line in names if line.strip()}
 
 
 def carried_symbols(binary):
     """The names of the code and data the binary defines, from its symbol
     table, or its dynamic one when it is stripped."""
-    if ".symtab" not in readelf("-S", binary):
-        return dynamic_symbols(binary, "--defined-only")
-    names = tool("nm", "--defined-only", binary).split("\n")
-    return {line.split()[-1] for line in names if line.strip()}
+    stripped = ".symtab" not in readelf("-S", binary)
+    return symbol_names(binary, *(["--dynamic"] if stripped else []), "--defined-only")
 
 
 # What the C++ runtime is made of, as a binary would import it.
 def is_runtime_import(name):
-    return (name.startswith(("_ZSt", "_ZNSt", "__cxa_", "_Unwind_", "__gxx_")) or name == "__gxx_personality_v0") \
-        and name not in C_START_UP
+    return name.startswith(("_ZSt", "_ZNSt", "__cxa_", "_Unwind_", "__gxx_")) and name not in C_START_UP
 
 
 # The runtime's own code, as a binary would carry it linked in: the
@@ -84,7 +81,7 @@ RUNTIME_CODE = {"__gxx_personality_v0", "__gcc_personality_v0", "__cxa_throw", "
 
 def runtime_symbols(binary):
     """The C++ runtime the binary imports or carries."""
-    imported = {name for name in dynamic_symbols(binary, "--undefined-only") if is_runtime_import(name)}
+    imported = {name for name in symbol_names(binary, "--dynamic", "--undefined-only") if is_runtime_import(name)}
     carried = carried_symbols(binary) & RUNTIME_CODE
     return sorted(imported | carried)
 
