@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   velmora::outcome<velmora::address_parts> split = velmora::split_address(copy);
   if (!split) {
-    require(split.error().what == velmora::failure::kind::message && fuzz::is_splitter_message(split.error().text));
+    require(fuzz::is_splitter_failure(split.error().kind));
     return 0;
   }
   const velmora::address_parts& parts = split.value();
@@ -79,9 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!name.empty() && !is_c_space(name.front()) && !is_c_space(name.back()));
     require(!has_line_break(name));
     velmora::escaped_name escaped;
-    velmora::outcome<std::string_view> text = velmora::encode_display_name(name, escaped);
-    require(static_cast<bool>(text));
-    check_escaped(name, text.value());
+    check_escaped(name, velmora::encode_display_name(name, escaped));
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "failure.h"
 #include "messages.h"
 
 // What the fuzz targets share: how a broken invariant is reported, and the
@@ -15,10 +16,10 @@ inline void require(bool holds) {
     std::abort();
 }
 
-inline bool is_splitter_message(std::string_view message) {
-  namespace m = velmora::messages;
-  return message == m::no_at || message == m::right_bracket || message == m::left_bracket ||
-         message == m::line_break;
+inline bool is_splitter_failure(velmora::failure_kind kind) {
+  using k = velmora::failure_kind;
+  return kind == k::no_at || kind == k::right_bracket_before_at || kind == k::left_bracket_after_at ||
+         kind == k::line_break || kind == k::text_after_address;
 }
 
 // Every message but the conversion's, which carries the IDNA library's

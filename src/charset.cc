@@ -21,7 +21,7 @@ outcome<charset_name> user_charset() {
   errno = 0;
   owned_locale locale(newlocale(LC_CTYPE_MASK, "", locale_t{}));
   if (!locale)
-    return errno == ENOMEM ? outcome<charset_name>(out_of_memory) : charset_name{};
+    return errno == ENOMEM ? outcome<charset_name>(failure_kind::out_of_memory) : charset_name{};
   const char* codeset = nl_langinfo_l(CODESET, locale.get());
   // The C locale's codeset says nothing about the user's text; UTF-8 is the
   // likeliest encoding and a superset of it. C libraries spell that codeset

@@ -51,7 +51,7 @@ outcome<written_domain> prepare_domain(const char* domain, bool convert, const c
   written.length = static_cast<int>(core.size());
   if (!convert || !converts_domain || core.starts_with('[')) {
     if (!is_valid_domain(core))
-      return refusal(messages::domain);
+      return failure_kind::bad_domain;
     return written;
   }
   if constexpr (converts_domain) {
@@ -74,7 +74,7 @@ outcome<written_domain> prepare_domain(const char* domain, bool convert, const c
 outcome<passed> format_address(const command_line& command, std::FILE* out) {
   working_copy copy;
   if (!copy_address(command.address, copy))
-    return refusal(messages::too_long);
+    return failure_kind::too_long;
   outcome<address_parts> split = split_address(copy.data());
   if (!split)
     return split.error();
@@ -92,31 +92,25 @@ outcome<passed> format_address(const command_line& command, std::FILE* out) {
     // The label goes into the header as it is: nothing in it may end the
     // encoded word or the line; and the name must be text in it.
     if (!is_valid_charset_label(charset.name))
-      return refusal(messages::charset);
+      return failure_kind::bad_label;
     if (outcome<passed> text = check_name_text(parts.display_name, charset.name); !text)
       return text.error();
   }
   if (!is_valid_local_part(parts.local_part))
-    return refusal(messages::local_part);
+    return failure_kind::bad_local_part;
   outcome<written_domain> prepared = prepare_domain(parts.domain, command.convert, charset.name);
   if (!prepared)
     return prepared.error();
   const written_domain& domain = prepared.value();
   const blank_framed& framed = domain.framed;
-  const int leading = static_cast<int>(framed.leading.size());
-  const int trailing = static_cast<int>(framed.trailing.size());
 
   if (has_name) {
     escaped_name escaped;
-    outcome<std::string_view> word = encode_display_name(parts.display_name, escaped);
-    if (!word)
-      return word.error();
-    std::fprintf(out, "=?%s?Q?%s?= <%s@%.*s%.*s%.*s>", charset.name, escaped.data(), parts.local_part, leading,
-                 framed.leading.data(), domain.length, domain.text, trailing, framed.trailing.data());
-  } else {
-    std::fprintf(out, "<%s@%.*s%.*s%.*s>", parts.local_part, leading, framed.leading.data(), domain.length,
-                 domain.text, trailing, framed.trailing.data());
+    std::fprintf(out, "=?%s?Q?%s?= ", charset.name, encode_display_name(parts.display_name, escaped).data());
   }
+  std::fprintf(out, "<%s@%.*s%.*s%.*s>", parts.local_part, static_cast<int>(framed.leading.size()),
+               framed.leading.data(), domain.length, domain.text, static_cast<int>(framed.trailing.size()),
+               framed.trailing.data());
   return passed{};
 }
 
@@ -129,8 +123,53 @@ bool closed_cleanly(std::FILE* out) {
 
 }  // namespace
 
+const char* message_for(failure_kind kind) {
+  switch (kind) {
+    case failure_kind::wrong_command_line:
+      return usage_text;
+    case failure_kind::too_long:
+      return messages::too_long;
+    case failure_kind::no_at:
+      return messages::no_at;
+    case failure_kind::right_bracket_before_at:
+      return messages::right_bracket;
+    case failure_kind::left_bracket_after_at:
+      return messages::left_bracket;
+    case failure_kind::line_break:
+      return messages::line_break;
+    case failure_kind::text_after_address:
+      return messages::text_after;
+    case failure_kind::bad_label:
+    case failure_kind::not_text:
+      return messages::charset;
+    case failure_kind::bad_local_part:
+      return messages::local_part;
+    case failure_kind::bad_domain:
+      return messages::domain;
+    case failure_kind::unreadable:
+    case failure_kind::conversion_failed:
+    case failure_kind::out_of_memory:
+      break;
+  }
+  return nullptr;
+}
+
+void write_failure(const failure& why, std::FILE* out) {
+  if (const char* message = message_for(why.kind)) {
+    std::fputs(message, out);
+    return;
+  }
+  if constexpr (converts_domain) {
+    // A domain the character set cannot read gets the IDNA library's own
+    // code for unreadable text, as if the library had read it.
+    const int code = why.kind == failure_kind::unreadable ? unreadable_code : why.code;
+    if (why.kind != failure_kind::out_of_memory)
+      std::fprintf(out, "ToASCII() failed (%d): %s\n", code, conversion_text(code));
+  }
+}
+
 outcome<command_line> scan_command_line(int argc, const char* const* argv) {
-  constexpr failure usage = refusal(usage_text);
+  constexpr failure_kind usage = failure_kind::wrong_command_line;
   command_line command;
   int remaining = argc;
   int cursor = 0;

@@ -3,17 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "messages.h"
+#include "byte_set.h"
 
 namespace velmora {
 namespace {
-
-// How one byte is written inside the encoded word: the byte itself, or "="
-// and two upper-case hex digits.
-struct written_form {
-  char text[3];
-  unsigned char length;
-};
 
 // Bytes escaped wherever they stand in the name:
 // - control bytes other than tab, line feed included (a raw one would end
@@ -23,16 +16,20 @@ struct written_form {
 // - the phrase specials `"(),:;[\]`, which readers split or misparse on;
 // - DEL and every byte above 0x7E.
 // Space, tab and the other printable ASCII bytes stay as they are.
-constexpr bool is_escaped(unsigned b) {
-  return (b < 0x20 && b != '\t') || b >= 0x7F ||
-         std::string_view("=?_\"(),:;[\\]").find(static_cast<char>(b)) != std::string_view::npos;
-}
+constexpr byte_set escaped_printable("=?_\"(),:;[\\]");
+
+// How one byte is written inside the encoded word: the byte itself, or "="
+// and two upper-case hex digits.
+struct written_form {
+  char text[3];
+  unsigned char length;
+};
 
 constexpr std::array<written_form, 256> make_forms() {
   constexpr char hex_digits[] = "0123456789ABCDEF";
   std::array<written_form, 256> forms{};
   for (unsigned b = 0; b < 256; ++b) {
-    if (is_escaped(b))
+    if ((b < 0x20 && b != '\t') || b >= 0x7F || escaped_printable.contains(static_cast<char>(b)))
       forms[b] = {{'=', hex_digits[b >> 4], hex_digits[b & 0x0F]}, 3};
     else
       forms[b] = {{static_cast<char>(b), '\0', '\0'}, 1};
@@ -40,13 +37,18 @@ constexpr std::array<written_form, 256> make_forms() {
   return forms;
 }
 
+// One look-up and one fixed-size copy a byte: on a 1023-byte argument this
+// writes the name in 10% fewer instructions than a test and a branch a byte
+// (CONTRIBUTING).
 constexpr std::array<written_form, 256> forms = make_forms();
 
 }  // namespace
 
-outcome<std::string_view> encode_display_name(std::string_view name, escaped_name& out) {
-  if (name.size() > max_name_bytes)
-    return refusal(messages::too_long);
+bool is_escaped(unsigned char b) {
+  return forms[b].length == 3;
+}
+
+std::string_view encode_display_name(std::string_view name, escaped_name& out) {
   char* cursor = out.data();
   std::size_t i = 0;
   // A "." is escaped only as the name's first byte.
@@ -63,7 +65,7 @@ outcome<std::string_view> encode_display_name(std::string_view name, escaped_nam
     cursor += form.length;
   }
   *cursor = '\0';
-  return std::string_view(out.data(), static_cast<std::size_t>(cursor - out.data()));
+  return {out.data(), static_cast<std::size_t>(cursor - out.data())};
 }
 
 }  // namespace velmora

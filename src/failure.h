@@ -1,35 +1,33 @@
 #pragma once
 
-#include <cstdio>
 #include <optional>
 #include <utility>
 
 namespace velmora {
 
-// Why a stage refused to go on: what the driver writes in place of the
-// result before it returns status 1.
-struct failure {
-  enum class kind : unsigned char {
-    message,        // `text`, as it is
-    conversion,     // "ToASCII() failed (`code`): `text`" and a line end
-    out_of_memory,  // nothing at all
-  };
-  kind what;
-  const char* text;
-  int code;
+// What went wrong, as the stage that found it says it. Only the driver
+// turns a kind into what the user reads.
+enum class failure_kind : unsigned char {
+  wrong_command_line,
+  too_long,  // the argument does not fit the working copy, or the result a header line
+  no_at,
+  right_bracket_before_at,
+  left_bracket_after_at,
+  line_break,
+  text_after_address,
+  bad_label,  // a CHARSET label that could end the encoded word or the line
+  not_text,   // a display name that is not text in its label's character set
+  bad_local_part,
+  bad_domain,
+  unreadable,         // a domain its character set cannot read
+  conversion_failed,  // `code` is the IDNA library's result code
+  out_of_memory,
 };
 
-// A fixed message, such as the splitter's, or the usage text.
-constexpr failure refusal(const char* message) {
-  return {failure::kind::message, message, 0};
-}
-
-// A failed domain conversion: the IDNA library's result code and its text.
-constexpr failure conversion_failure(int code, const char* text) {
-  return {failure::kind::conversion, text, code};
-}
-
-inline constexpr failure out_of_memory{failure::kind::out_of_memory, nullptr, 0};
+struct failure {
+  failure_kind kind;
+  int code = 0;
+};
 
 // The result of a stage that hands back nothing but its verdict.
 struct passed {};
@@ -39,7 +37,8 @@ template <class T>
 class outcome {
 public:
   outcome(T result) : value_(std::move(result)) {}
-  outcome(const failure& why) : error_(why) {}
+  outcome(failure why) : error_(why) {}
+  outcome(failure_kind kind) : error_(failure{kind}) {}
 
   explicit operator bool() const { return !error_; }
   T& value() { return value_; }
@@ -50,8 +49,5 @@ private:
   T value_{};
   std::optional<failure> error_;
 };
-
-// Writes what `why` says to `out`.
-void write_failure(const failure& why, std::FILE* out);
 
 }  // namespace velmora

@@ -10,6 +10,7 @@ inline constexpr const char no_at[] = "not valid at";
 inline constexpr const char right_bracket[] = "no valid domain name with RB";
 inline constexpr const char left_bracket[] = "not valid leftbracket";
 inline constexpr const char line_break[] = "not valid line break";
+inline constexpr const char text_after[] = "not valid text after address";
 inline constexpr const char charset[] = "not valid charset";
 inline constexpr const char local_part[] = "not valid local part";
 inline constexpr const char domain[] = "not valid domain";

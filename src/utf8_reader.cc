@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "charset.h"
-#include "messages.h"
 
 namespace velmora {
 namespace {
@@ -70,7 +69,7 @@ bool convert_whole(iconv_t cd, std::string_view in, char* out, std::size_t capac
 }
 
 // `text` converted whole by `cd` into strict UTF-8 on the heap.
-outcome<malloced_string> convert_to_utf8(iconv_t cd, std::string_view text, const failure& unreadable) {
+outcome<malloced_string> convert_to_utf8(iconv_t cd, std::string_view text) {
   // Most text comes out as long as it went in. A longer result starts over
   // from the beginning in a buffer twice as large: a conversion resumed
   // after E2BIG is not reliable in every character set (glibc's TSCII
@@ -79,18 +78,18 @@ outcome<malloced_string> convert_to_utf8(iconv_t cd, std::string_view text, cons
   for (;;) {
     malloced_string out(static_cast<char*>(std::malloc(capacity)));
     if (!out)
-      return out_of_memory;
+      return failure_kind::out_of_memory;
     std::size_t length = 0;
     if (convert_whole(cd, text, out.get(), capacity, length)) {
       // A NUL the conversion made would cut the text short.
       if (std::memchr(out.get(), '\0', length) != nullptr || !is_strict_utf8({out.get(), length}))
-        return unreadable;
+        return failure_kind::unreadable;
       return out;
     }
     if (errno != E2BIG)
-      return unreadable;
+      return failure_kind::unreadable;
     if (capacity > static_cast<std::size_t>(-1) / 2)
-      return out_of_memory;
+      return failure_kind::out_of_memory;
     capacity *= 2;
   }
 }
@@ -147,17 +146,17 @@ bool is_strict_utf8(std::string_view text) {
   return true;
 }
 
-outcome<utf8_text> read_as_utf8(const char* text, const char* charset, const failure& unreadable) {
+outcome<utf8_text> read_as_utf8(const char* text, const char* charset) {
   // UTF-8 read into UTF-8 is the text itself, once it is known to be strict.
   if (names_utf8(charset)) {
     if (!is_strict_utf8(text))
-      return unreadable;
+      return failure_kind::unreadable;
     return utf8_text{text, nullptr};
   }
   owned_iconv cd = open_to_utf8(charset);
   if (!cd.opened())
-    return errno == ENOMEM ? out_of_memory : unreadable;
-  outcome<malloced_string> converted = convert_to_utf8(cd.get(), text, unreadable);
+    return errno == ENOMEM ? failure_kind::out_of_memory : failure_kind::unreadable;
+  outcome<malloced_string> converted = convert_to_utf8(cd.get(), text);
   if (!converted)
     return converted.error();
   const char* utf8 = converted.value().get();
@@ -165,17 +164,17 @@ outcome<utf8_text> read_as_utf8(const char* text, const char* charset, const fai
 }
 
 outcome<passed> check_name_text(std::string_view name, const char* label) {
-  constexpr failure not_text = refusal(messages::charset);
+  constexpr failure_kind not_text = failure_kind::not_text;
   if (label[0] == '\0')
     return passed{};
   if (names_utf8(label))
     return is_strict_utf8(name) ? outcome<passed>(passed{}) : not_text;
   owned_iconv cd = open_to_utf8(label);
   if (!cd.opened())
-    return errno == ENOMEM ? outcome<passed>(out_of_memory) : passed{};
-  outcome<malloced_string> converted = convert_to_utf8(cd.get(), name, not_text);
+    return errno == ENOMEM ? outcome<passed>(failure_kind::out_of_memory) : passed{};
+  outcome<malloced_string> converted = convert_to_utf8(cd.get(), name);
   if (!converted)
-    return converted.error();
+    return converted.error().kind == failure_kind::unreadable ? failure{not_text} : converted.error();
   // A raw line break was refused by the splitter: one here came from the
   // character set (UTF-7's "+AAo-", IBM037's 0x25).
   if (std::strpbrk(converted.value().get(), "\r\n") != nullptr)

@@ -17,10 +17,10 @@ struct utf8_text {
 // Reads `text` (terminated) in `charset` into strict UTF-8. UTF-8 itself
 // (see names_utf8) is only checked; another character set (its language
 // suffix set aside; the empty name: the C locale's codeset) is converted
-// whole. Anything unreadable gives `unreadable`: an unknown character set,
-// invalid bytes, a sequence cut short at the end, a NUL the conversion
-// made, or UTF-8 that is not strict.
-outcome<utf8_text> read_as_utf8(const char* text, const char* charset, const failure& unreadable);
+// whole. Unreadable: an unknown character set, invalid bytes, a sequence
+// cut short at the end, a NUL the conversion made, or UTF-8 that is not
+// strict.
+outcome<utf8_text> read_as_utf8(const char* text, const char* charset);
 
 // Refuses a display name, written under `label`, that is not text in that
 // character set: not strict UTF-8 under a UTF-8 label, or under another

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
-#include "fixtures.h"
 #include "scoped_env.h"
 
 namespace velmora {
@@ -44,14 +44,40 @@ TEST(UserCharset, Table) {
   }
 }
 
+// Refused labels could end the encoded word or the header line; the
+// harmless ones are an RFC 2231 language suffix, the C locale's codeset and
+// the other printable bytes.
 TEST(IsValidCharsetLabel, Table) {
-  const std::vector<label_case> cases = labels();
-  ASSERT_FALSE(cases.empty());
-  for (const label_case& c : cases) {
+  const struct {
+    const char* label;
+    bool valid;
+  } cases[] = {
+      {"UTF-8?Q?x?=\r\nBcc: victim@example.com\r\nX-Y: =?UTF-8", false},
+      {"UTF-8?Q?Evil?= <evil@attacker.example> =?UTF-8", false},
+      {"UTF-8?", false},
+      {"UTF 8", false},
+      {"UTF\t8", false},
+      {"\xE9\xFF", false},
+      {"\x80", false},
+      {"UTF-8\x7F", false},
+      {"UTF-8\x01", false},
+      {"ISO_8859-1:1987", false},
+      {"", true},
+      {"utf-8*de", true},
+      {"ANSI_X3.4-1968", true},
+      {"x/y=z", true},
+      {"!#$%&'*+-./=^_`{|}~", true},
+  };
+  for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.label));
-    EXPECT_EQ(is_valid_charset_label(c.label.c_str()), !c.refused);
+    EXPECT_EQ(is_valid_charset_label(c.label), c.valid);
   }
-  EXPECT_TRUE(is_valid_charset_label(""));
+  // Each special alone in a label.
+  for (char special : std::string_view("\"(),:;<>?@[\\]")) {
+    const std::string label = std::string("UTF") + special + "8";
+    SCOPED_TRACE(label);
+    EXPECT_FALSE(is_valid_charset_label(label.c_str()));
+  }
 }
 
 TEST(NamesUtf8, Table) {

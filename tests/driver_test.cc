@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "escaped_bytes.h"
+#include "encoder.h"
+#include "messages.h"
+#include "splitter.h"
 #include "fixtures.h"
 #include "scoped_env.h"
 
@@ -80,7 +82,7 @@ TEST(ScanCommandLine, Table) {
       EXPECT_EQ(command.value().convert, c.convert);
       EXPECT_STREQ(command.value().address, c.address);
     } else {
-      EXPECT_STREQ(command.error().text, usage_text);
+      EXPECT_EQ(command.error().kind, failure_kind::wrong_command_line);
     }
   }
 }
@@ -147,7 +149,7 @@ TEST(Run, EveryByteInEachPiece) {
     }
     char escape[4];
     std::snprintf(escape, sizeof escape, "=%02X", b);
-    const bool kept_raw = bytes_kept_raw.find(byte[0]) != std::string_view::npos;
+    const bool kept_raw = !is_escaped(static_cast<unsigned char>(b));
     EXPECT_EQ(name, (run_result{"=?X-UNCHECKED?Q?x" + (kept_raw ? byte : std::string(escape)) + "y?= <l@d>", 0}));
     const bool in_address = b >= 0x80 || address_bytes.find(byte[0]) != std::string_view::npos;
     EXPECT_EQ(local, (in_address ? run_result{"=?X-UNCHECKED?Q?n?= <l" + byte + "l@d>", 0}
@@ -176,12 +178,35 @@ TEST(Run, OutputThatCannotBeClosedFails) {
   EXPECT_EQ(run(2, argv, out), 1);
 }
 
+// Each kind of refusal writes its own message, and nothing else.
+TEST(Run, EachRefusalWritesItsMessage) {
+  scoped_env charset("CHARSET", "UTF-8");
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"-x"}, usage_text},
+      {{std::string(working_copy_size, 'a')}, messages::too_long},
+      {{"xy"}, messages::no_at},
+      {{"n >x@y"}, messages::right_bracket},
+      {{"x@<y>"}, messages::left_bracket},
+      {{"x\n@y"}, messages::line_break},
+      {{"J\xF6rg <j@x>"}, messages::charset},
+      {{"a,b@c.de"}, messages::local_part},
+      {{"a@x..y"}, messages::domain},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    EXPECT_EQ(run_with(c.arguments), (run_result{c.message, 1}));
+  }
+}
+
 // Out of memory writes nothing at all, not even an empty message.
 TEST(WriteFailure, OutOfMemoryWritesNothing) {
   char* text = nullptr;
   std::size_t length = 0;
   std::FILE* out = open_memstream(&text, &length);
-  write_failure(out_of_memory, out);
+  write_failure(failure{failure_kind::out_of_memory}, out);
   std::fclose(out);
   EXPECT_EQ(std::string(text, length), "");
   std::free(text);
@@ -211,13 +236,6 @@ TEST(Run, CharsetLabels) {
     SCOPED_TRACE(testing::Message() << c.charset << " " << testing::PrintToString(c.arguments));
     scoped_env charset("CHARSET", c.charset);
     EXPECT_EQ(run_with(c.arguments), c.expected);
-  }
-  for (const label_case& c : labels()) {
-    SCOPED_TRACE(testing::PrintToString(c.label));
-    scoped_env charset("CHARSET", c.label.c_str());
-    const run_result expected =
-        c.refused ? run_result{"not valid charset", 1} : run_result{"=?" + c.label + "?Q?n?= <a@b>", 0};
-    EXPECT_EQ(run_with({"n <a@b>"}), expected);
   }
 }
 

@@ -5,19 +5,14 @@
 #include <cstdio>
 #include <string>
 
-#include "escaped_bytes.h"
 #include "repeat.h"
 
 namespace velmora {
 namespace {
 
-// The escaped name as a string, or "(refused)".
 std::string encoded(const std::string& name) {
   escaped_name out;
-  outcome<std::string_view> text = encode_display_name(name, out);
-  if (!text)
-    return std::string("(refused: ") + text.error().text + ")";
-  return std::string(text.value());
+  return std::string(encode_display_name(name, out));
 }
 
 TEST(EncodeDisplayName, Table) {
@@ -54,18 +49,24 @@ TEST(EncodeDisplayName, Table) {
   }
 }
 
-// Every byte value, alone and after another byte: the escaped form uses
-// printable ASCII only and leaves untouched exactly the bytes meant to pass.
+// Every byte value after another byte: a byte is written raw exactly when
+// it is not escaped, and no byte that could end the word, the header line
+// or a phrase, nor one a reader could take for a space, is ever raw.
 TEST(EncodeDisplayName, EveryByte) {
+  constexpr std::string_view never_raw = "=?_\"(),:;[\\]";
   for (int b = 1; b < 256; ++b) {
     SCOPED_TRACE(b);
     const char byte = static_cast<char>(b);
     char expected[5];
-    if (bytes_kept_raw.find(byte) != std::string_view::npos)
-      std::snprintf(expected, sizeof expected, "x%c", byte);
-    else
+    if (is_escaped(static_cast<unsigned char>(b)))
       std::snprintf(expected, sizeof expected, "x=%02X", b);
+    else
+      std::snprintf(expected, sizeof expected, "x%c", byte);
     EXPECT_EQ(encoded(std::string{'x', byte}), expected);
+    const bool may_be_raw = b == '\t' || (b >= 0x20 && b < 0x7F && never_raw.find(byte) == std::string_view::npos);
+    if (!is_escaped(static_cast<unsigned char>(b))) {
+      EXPECT_TRUE(may_be_raw);
+    }
   }
 }
 
@@ -91,14 +92,13 @@ TEST(EncodeDisplayName, LongNames) {
   }
 }
 
-TEST(EncodeDisplayName, LongestNameAndLonger) {
+TEST(EncodeDisplayName, LongestName) {
   // (Appended, not concatenated: g++ 12 warns falsely on "literal" + string.)
   std::string longest(".");
   longest += times("\xFF", max_name_bytes - 1);
   std::string expected("=2E");
   expected += times("=FF", max_name_bytes - 1);
   EXPECT_EQ(encoded(longest), expected);
-  EXPECT_EQ(encoded(times("a", max_name_bytes + 1)), "(refused: address too long)");
 }
 
 }  // namespace

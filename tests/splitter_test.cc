@@ -62,7 +62,7 @@ TEST(SplitAddress, Pieces) {
     SCOPED_TRACE(c.input);
     working_copy_fixture fixture(c.input);
     outcome<address_parts> split = fixture.split();
-    ASSERT_TRUE(split) << split.error().text;
+    ASSERT_TRUE(split) << static_cast<int>(split.error().kind);
     const address_parts& parts = split.value();
     if (c.display_name == absent) {
       EXPECT_EQ(parts.display_name.data(), absent);
@@ -87,41 +87,40 @@ TEST(SplitAddress, PiecesPointIntoTheWorkingCopy) {
 TEST(SplitAddress, Refusals) {
   const struct {
     const char* input;
-    const char* message;
+    failure_kind kind;
   } cases[] = {
-      {"xy", "not valid at"},
-      {"", "not valid at"},
-      {"n <xy>", "not valid at"},
-      {"n >x@y", "no valid domain name with RB"},
-      {"a>@b", "no valid domain name with RB"},
-      {"a <>x@y", "no valid domain name with RB"},
-      {"x@y <z>", "not valid leftbracket"},
-      {"x@<y>", "not valid leftbracket"},
-      {"x@y> <z", "not valid leftbracket"},
-      {"x\n@y", "not valid line break"},
-      {"x@y\r", "not valid line break"},
-      {"n <x@y\n", "not valid line break"},
-      {"n <x@y\n.z>", "not valid line break"},
-      {"n <\rx@y>", "not valid line break"},
-      {"a\nb <x@y>", "not valid line break"},
-      {"a\r\nBcc: z <x@y>", "not valid line break"},
-      {" a\rb\n<x@y>", "not valid line break"},
+      {"xy", failure_kind::no_at},
+      {"", failure_kind::no_at},
+      {"n <xy>", failure_kind::no_at},
+      {"n >x@y", failure_kind::right_bracket_before_at},
+      {"a>@b", failure_kind::right_bracket_before_at},
+      {"a <>x@y", failure_kind::right_bracket_before_at},
+      {"x@y <z>", failure_kind::left_bracket_after_at},
+      {"x@<y>", failure_kind::left_bracket_after_at},
+      {"x@y> <z", failure_kind::left_bracket_after_at},
+      {"x\n@y", failure_kind::line_break},
+      {"x@y\r", failure_kind::line_break},
+      {"n <x@y\n", failure_kind::line_break},
+      {"n <x@y\n.z>", failure_kind::line_break},
+      {"n <\rx@y>", failure_kind::line_break},
+      {"a\nb <x@y>", failure_kind::line_break},
+      {"a\r\nBcc: z <x@y>", failure_kind::line_break},
+      {" a\rb\n<x@y>", failure_kind::line_break},
       // The order checks come before the line-break check.
-      {"x\n@<y>", "not valid leftbracket"},
-      {"n\n>x@y", "no valid domain name with RB"},
-      {"a\nb >x@y", "no valid domain name with RB"},
-      {"a\nb@<y>", "not valid leftbracket"},
-      {"x\ny", "not valid at"},
+      {"x\n@<y>", failure_kind::left_bracket_after_at},
+      {"n\n>x@y", failure_kind::right_bracket_before_at},
+      {"a\nb >x@y", failure_kind::right_bracket_before_at},
+      {"a\nb@<y>", failure_kind::left_bracket_after_at},
+      {"x\ny", failure_kind::no_at},
       // The right bracket's check comes before the left bracket's.
-      {"x>@<y", "no valid domain name with RB"},
+      {"x>@<y", failure_kind::right_bracket_before_at},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     working_copy_fixture fixture(c.input);
     outcome<address_parts> split = fixture.split();
     ASSERT_FALSE(split) << "accepted";
-    EXPECT_EQ(split.error().what, failure::kind::message);
-    EXPECT_STREQ(split.error().text, c.message);
+    EXPECT_EQ(split.error().kind, c.kind);
   }
 }
 

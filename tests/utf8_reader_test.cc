@@ -9,8 +9,6 @@
 namespace velmora {
 namespace {
 
-constexpr failure unreadable = refusal("unreadable");
-
 // What TSCII's byte 0x82 reads as: four code points from one byte.
 const std::string tscii_82 = "\u0BB8\u0BCD\u0BB0\u0BC0";
 
@@ -53,13 +51,13 @@ TEST(ReadAsUtf8, Table) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.charset << ": " << testing::PrintToString(c.text));
-    outcome<utf8_text> utf8 = read_as_utf8(c.text.c_str(), c.charset, unreadable);
+    outcome<utf8_text> utf8 = read_as_utf8(c.text.c_str(), c.charset);
     if (c.readable) {
-      ASSERT_TRUE(utf8) << utf8.error().text;
+      ASSERT_TRUE(utf8);
       EXPECT_EQ(std::string(utf8.value().text), c.expected);
     } else {
       ASSERT_FALSE(utf8);
-      EXPECT_STREQ(utf8.error().text, unreadable.text);
+      EXPECT_EQ(utf8.error().kind, failure_kind::unreadable);
     }
   }
 }
@@ -67,7 +65,7 @@ TEST(ReadAsUtf8, Table) {
 // UTF-8 is read as it is: no copy, no conversion.
 TEST(ReadAsUtf8, Utf8IsTheTextItself) {
   const char* text = "b\xC3\xBC" "cher.example";
-  outcome<utf8_text> utf8 = read_as_utf8(text, "UTF-8", unreadable);
+  outcome<utf8_text> utf8 = read_as_utf8(text, "UTF-8");
   ASSERT_TRUE(utf8);
   EXPECT_EQ(utf8.value().text, text);
   EXPECT_EQ(utf8.value().owned, nullptr);
@@ -102,7 +100,7 @@ TEST(CheckNameText, Table) {
     outcome<passed> checked = check_name_text(c.name, c.label);
     EXPECT_EQ(static_cast<bool>(checked), c.passes);
     if (!checked) {
-      EXPECT_STREQ(checked.error().text, "not valid charset");
+      EXPECT_EQ(checked.error().kind, failure_kind::not_text);
     }
   }
 }

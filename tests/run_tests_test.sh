@@ -1,0 +1,17 @@
+#!/bin/sh
+# The test of ./run-tests itself: its quick suite passes every time, in the
+# default trees and in trees that VELMORA_BUILD_ROOT moves elsewhere, three
+# runs in a row each (a tool that passes once and then finds no tests is
+# caught on the second run).
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+for run in 1 2 3; do
+  echo "run_tests_test: default trees, run $run"
+  "$top/run-tests" >"$scratch/log" 2>&1 || { cat "$scratch/log"; exit 1; }
+  echo "run_tests_test: VELMORA_BUILD_ROOT, run $run"
+  VELMORA_BUILD_ROOT=$scratch/trees "$top/run-tests" >"$scratch/log" 2>&1 || { cat "$scratch/log"; exit 1; }
+done
+"$top/run-tests" --help | grep -q '^usage: ./run-tests'
+echo "run_tests_test: passed"
