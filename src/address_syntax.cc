@@ -1,6 +1,7 @@
 #include "address_syntax.h"
 
 #include "byte_set.h"
+#include "unicode.h"
 
 namespace velmora {
 namespace {
@@ -9,66 +10,83 @@ bool is_blank(char c) {
   return c == ' ' || c == '\t';
 }
 
-// RFC 5322's atext; bytes above 0x7F are the user's text, kept as written
-// when `eight_bit`.
-bool is_atom_byte(char c, bool eight_bit) {
-  return static_cast<unsigned char>(c) >= 0x80 ? eight_bit : atext.contains(c);
+bool is_eight_bit(char c) {
+  return static_cast<unsigned char>(c) >= 0x80;
 }
 
-// Labels of atom bytes joined by single dots, none empty.
-bool is_dot_atom(std::string_view text, bool eight_bit) {
-  bool label_empty = true;
-  for (char c : text) {
-    if (c == '.') {
-      if (label_empty)
-        return false;
-      label_empty = true;
-    } else if (is_atom_byte(c, eight_bit)) {
-      label_empty = false;
-    } else {
+// Bytes above 0x7F: strict UTF-8 of code points that read as text.
+bool is_address_text(std::string_view text, bool in_domain) {
+  while (!text.empty()) {
+    const decoded next = decode_utf8(text);
+    if (next.length == 0 || !is_address_code_point(next.code_point, in_domain))
       return false;
-    }
+    text.remove_prefix(next.length);
   }
-  return !label_empty;
+  return true;
 }
 
 bool is_printable_or_blank(unsigned char b) {
   return b == '\t' || (b >= 0x20 && b < 0x7F);
 }
 
+bool has_encoded_word_start(std::string_view text) {
+  return text.find("=?") != std::string_view::npos;
+}
+
 // A quoted string with at least one byte inside: no control byte but tab,
 // no raw '"' or '\'; a '\' escapes one printable byte, blank or byte above
-// 0x7F.
+// 0x7F. Read, with its quoted pairs undone, it holds no "=?".
 bool is_quoted_string(std::string_view text) {
   if (text.size() < 3 || text.front() != '"' || text.back() != '"')
     return false;
   const std::string_view inside(text.data() + 1, text.size() - 2);
+  char previous = '\0';
   for (std::size_t i = 0; i < inside.size(); ++i) {
-    const unsigned char b = static_cast<unsigned char>(inside[i]);
+    unsigned char b = static_cast<unsigned char>(inside[i]);
     if (b == '\\') {
       if (++i == inside.size())
         return false;
-      const unsigned char escaped = static_cast<unsigned char>(inside[i]);
-      if (!is_printable_or_blank(escaped) && escaped < 0x80)
+      b = static_cast<unsigned char>(inside[i]);
+      if (!is_printable_or_blank(b) && b < 0x80)
         return false;
     } else if (b == '"' || (b < 0x80 && !is_printable_or_blank(b))) {
       return false;
     }
+    if (previous == '=' && b == '?')
+      return false;
+    previous = static_cast<char>(b);
   }
   return true;
 }
 
-// "[", printable ASCII but "[", "]" and "\", "]". No blanks: parsers read
-// "[a b]" as no domain at all, and fold "[ a]" into another one.
-bool is_domain_literal(std::string_view text) {
-  if (text.size() < 2 || text.front() != '[' || text.back() != ']')
+// Letters, digits and hyphens, no hyphen at either end, and, where
+// `eight_bit`, UTF-8 text that reads as a domain's.
+bool is_label(std::string_view label, bool eight_bit) {
+  if (label.empty() || label.front() == '-' || label.back() == '-')
     return false;
-  for (char c : std::string_view(text.data() + 1, text.size() - 2)) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b <= ' ' || b >= 0x7F || b == '[' || b == ']' || b == '\\')
+  for (char c : label)
+    if (!ldh.contains(c) && !(eight_bit && is_eight_bit(c)))
       return false;
+  return !eight_bit || is_address_text(label, true);
+}
+
+// Labels joined by single dots, none empty; all-ASCII text is held to
+// DNS's lengths.
+bool is_dotted_labels(std::string_view text, bool eight_bit) {
+  bool ascii = true;
+  for (char c : text)
+    ascii = ascii && !is_eight_bit(c);
+  if (ascii && text.size() > max_domain_bytes)
+    return false;
+  for (;;) {
+    const std::size_t dot = text.find('.');
+    const std::string_view label(text.data(), dot == std::string_view::npos ? text.size() : dot);
+    if (!is_label(label, eight_bit) || (ascii && label.size() > max_label_bytes))
+      return false;
+    if (dot == std::string_view::npos)
+      return true;
+    text.remove_prefix(dot + 1);
   }
-  return true;
 }
 
 }  // namespace
@@ -86,26 +104,35 @@ blank_framed frame_blanks(std::string_view piece) {
 
 bool is_valid_local_part(std::string_view local_part) {
   const std::string_view core = frame_blanks(local_part).core;
-  if (core.empty())
+  if (core.empty() || has_encoded_word_start(core) || !is_address_text(core, false))
     return false;
   if (core.front() == '"')
     return is_quoted_string(core);
   for (char c : core)
-    if (c != '.' && !is_atom_byte(c, true))
+    if (c != '.' && !atext.contains(c) && !is_eight_bit(c))
+      return false;
+  return true;
+}
+
+bool is_domain_literal(std::string_view text) {
+  if (text.size() < 3 || text.front() != '[' || text.back() != ']')
+    return false;
+  for (char c : std::string_view(text.data() + 1, text.size() - 2))
+    if (!domain_literal_text.contains(c))
       return false;
   return true;
 }
 
 bool is_valid_domain(std::string_view domain) {
   const std::string_view core = frame_blanks(domain).core;
-  return is_dot_atom(core, true) || is_domain_literal(core);
+  return is_domain_literal(core) || is_dotted_labels(core, true);
 }
 
 bool is_converted_domain(std::string_view ascii, std::size_t labels) {
   std::size_t dots = 0;
   for (char c : ascii)
     dots += c == '.';
-  return is_dot_atom(ascii, false) && dots + 1 == labels;
+  return dots + 1 == labels && is_dotted_labels(ascii, false);
 }
 
 std::size_t idna_label_count(std::string_view utf8) {

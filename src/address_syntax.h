@@ -12,16 +12,29 @@ struct blank_framed {
 };
 blank_framed frame_blanks(std::string_view piece);
 
-// Whether a local part (blanks at its ends set aside) reads as one user:
-// atom bytes and dots, bytes above 0x7F among them, or one quoted string.
+// The longest label and the longest domain that DNS takes.
+inline constexpr std::size_t max_label_bytes = 63;
+inline constexpr std::size_t max_domain_bytes = 253;
+
+// Whether a local part (blanks at its ends set aside) reads as one user
+// and nothing else: atom bytes and dots, or one quoted string; no "=?" of
+// an encoded word, even once quoted pairs are read; bytes above 0x7F only
+// as strict UTF-8 of code points that read as text (is_address_code_point).
 bool is_valid_local_part(std::string_view local_part);
 
 // Whether a domain as written (blanks at its ends set aside) reads as one
-// domain: a dot-atom of atom bytes (bytes above 0x7F among them), or one
-// domain literal such as "[192.0.2.1]".
+// domain that mail servers take: labels of letters, digits and hyphens (no
+// hyphen at either end) and UTF-8 text that no reader turns into other
+// ASCII, joined by single dots, of DNS's lengths when all ASCII; or one
+// domain literal such as "[192.0.2.1]" or "[IPv6:2001:db8::1]".
 bool is_valid_domain(std::string_view domain);
 
-// Whether IDNA's result `ascii` is an RFC 5322 dot-atom of `labels` labels.
+// Whether `text` is a domain literal: "[", one or more letters, digits,
+// ".", ":" or "-", then "]".
+bool is_domain_literal(std::string_view text);
+
+// Whether IDNA's result `ascii` is a domain of `labels` labels of letters,
+// digits and hyphens (no hyphen at either end) of DNS's lengths.
 bool is_converted_domain(std::string_view ascii, std::size_t labels);
 
 // The labels of UTF-8 text, counting the dots IDNA separates labels with

@@ -18,8 +18,21 @@ private:
   std::array<bool, 256> bits_{};
 };
 
-// RFC 5322's atext: the bytes of an atom.
-inline constexpr byte_set atext(
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!#$%&'*+-/=?^_`{|}~");
+#define VELMORA_ALNUM "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+
+// RFC 5322's atext: the ASCII bytes of an atom.
+inline constexpr std::string_view atext_bytes = VELMORA_ALNUM "!#$%&'*+-/=?^_`{|}~";
+inline constexpr byte_set atext(atext_bytes);
+
+// The ASCII bytes of a domain's label: letters, digits and hyphens.
+inline constexpr std::string_view ldh_bytes = VELMORA_ALNUM "-";
+inline constexpr byte_set ldh(ldh_bytes);
+
+// The bytes between a domain literal's brackets: IPv4, and "IPv6:" with
+// an IPv6 address.
+inline constexpr std::string_view domain_literal_bytes = VELMORA_ALNUM ".:-";
+inline constexpr byte_set domain_literal_text(domain_literal_bytes);
+
+#undef VELMORA_ALNUM
 
 }  // namespace velmora

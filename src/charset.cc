@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,9 +11,47 @@
 
 namespace velmora {
 
+namespace {
+
+// The name of the LC_CTYPE locale the environment asks for, as POSIX
+// orders it: LC_ALL, LC_CTYPE, then LANG, the first set and not empty.
+const char* ctype_locale_name() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"})
+    if (const char* name = std::getenv(variable); name != nullptr && name[0] != '\0')
+      return name;
+  return nullptr;
+}
+
+// Whether a locale name's codeset (after ".", up to "@" or the end) is
+// UTF-8 as glibc normalises codesets: letters and digits only, in any case.
+bool codeset_names_utf8(const char* locale) {
+  const char* codeset = std::strchr(locale, '.');
+  if (codeset == nullptr)
+    return false;
+  const char* utf8 = "utf8";
+  for (const char* c = codeset + 1; *c != '\0' && *c != '@'; ++c) {
+    const unsigned char b = static_cast<unsigned char>(*c);
+    if (!std::isalnum(b))
+      continue;
+    if (*utf8 == '\0' || std::tolower(b) != *utf8)
+      return false;
+    ++utf8;
+  }
+  return *utf8 == '\0';
+}
+
+}  // namespace
+
 outcome<charset_name> user_charset() {
   if (const char* configured = std::getenv("CHARSET"))
     return charset_name{configured, nullptr};
+
+  // The C locale, and a locale whose name says UTF-8, are UTF-8 without
+  // loading the locale: the most common run does not pay for it.
+  const char* locale_name = ctype_locale_name();
+  if (locale_name == nullptr || std::strcmp(locale_name, "C") == 0 || std::strcmp(locale_name, "POSIX") == 0 ||
+      codeset_names_utf8(locale_name))
+    return charset_name{};
 
   // Ask for the locale the environment names without switching to it: the
   // program itself stays in the C locale, so its whitespace never changes.
@@ -33,7 +72,7 @@ outcome<charset_name> user_charset() {
 }
 
 bool is_valid_charset_label(const char* label) {
-  constexpr byte_set specials("\"(),:;<>?@[\\]");
+  constexpr byte_set specials(label_specials);
   for (const char* cursor = label; *cursor != '\0'; ++cursor) {
     const unsigned char b = static_cast<unsigned char>(*cursor);
     if (b < 0x21 || b > 0x7E || specials.contains(*cursor))

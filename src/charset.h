@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <memory>
+#include <string_view>
 #include <type_traits>
 
 #include "failure.h"
@@ -23,9 +24,14 @@ struct charset_name {
 
 // The character set the user's text is in: CHARSET when it is set (even to
 // the empty string), else the codeset of the locale the environment names
-// for LC_CTYPE; "UTF-8" for the plain C locale or a locale that cannot be
-// loaded. Out of memory when the locale could not be loaded for want of it.
+// for LC_CTYPE; "UTF-8" for the plain C locale, a locale whose name says
+// UTF-8 (not loaded), or a locale that cannot be loaded. Out of memory when
+// the locale could not be loaded for want of it.
 outcome<charset_name> user_charset();
+
+// The printable ASCII bytes a label may not hold: they would end the
+// encoded word or split the header.
+inline constexpr std::string_view label_specials = "\"(),:;<>?@[\\]";
 
 // Whether `label` can stand between "=?" and "?Q?" of an encoded word:
 // printable ASCII with none of the specials that would end the word or

@@ -93,7 +93,11 @@ outcome<passed> format_address(const command_line& command, std::FILE* out) {
     // encoded word or the line; and the name must be text in it.
     if (!is_valid_charset_label(charset.name))
       return failure_kind::bad_label;
-    if (outcome<passed> text = check_name_text(parts.display_name, charset.name); !text)
+    // The name at the same place in the argument as in the working copy.
+    const std::string_view argument(command.address);
+    const std::string_view name(command.address + (parts.display_name.data() - copy.data()),
+                                parts.display_name.size());
+    if (outcome<passed> text = check_name_text(argument, name, charset.name); !text)
       return text.error();
   }
   if (!is_valid_local_part(parts.local_part))
@@ -104,13 +108,24 @@ outcome<passed> format_address(const command_line& command, std::FILE* out) {
   const written_domain& domain = prepared.value();
   const blank_framed& framed = domain.framed;
 
+  // The whole result is made before any of it is written, so that one
+  // too long for a header line writes nothing.
+  char result[max_result_bytes + 1];
+  int length = 0;
   if (has_name) {
     escaped_name escaped;
-    std::fprintf(out, "=?%s?Q?%s?= ", charset.name, encode_display_name(parts.display_name, escaped).data());
+    length = std::snprintf(result, sizeof result, "=?%s?Q?%s?= ", charset.name,
+                           encode_display_name(parts.display_name, escaped).data());
+    if (length < 0 || static_cast<std::size_t>(length) > max_result_bytes)
+      return failure_kind::too_long;
   }
-  std::fprintf(out, "<%s@%.*s%.*s%.*s>", parts.local_part, static_cast<int>(framed.leading.size()),
-               framed.leading.data(), domain.length, domain.text, static_cast<int>(framed.trailing.size()),
-               framed.trailing.data());
+  const int address_length =
+      std::snprintf(result + length, sizeof result - static_cast<std::size_t>(length), "<%s@%.*s%.*s%.*s>",
+                    parts.local_part, static_cast<int>(framed.leading.size()), framed.leading.data(),
+                    domain.length, domain.text, static_cast<int>(framed.trailing.size()), framed.trailing.data());
+  if (address_length < 0 || static_cast<std::size_t>(length + address_length) > max_result_bytes)
+    return failure_kind::too_long;
+  std::fwrite(result, 1, static_cast<std::size_t>(length + address_length), out);
   return passed{};
 }
 

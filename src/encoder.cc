@@ -9,13 +9,15 @@ namespace velmora {
 namespace {
 
 // Bytes escaped wherever they stand in the name:
-// - control bytes other than tab, line feed included (a raw one would end
-//   the header line), and "=" (the escape character itself);
+// - control bytes, tab and line feed included (a raw line feed would end
+//   the header line, and an encoded word holds no blank), and "=" (the
+//   escape character itself);
 // - "?" (a raw one before "=" ends the word early in many readers) and "_"
 //   (the Q encoding's own spelling of a space);
 // - the phrase specials `"(),:;[\]`, which readers split or misparse on;
 // - DEL and every byte above 0x7E.
-// Space, tab and the other printable ASCII bytes stay as they are.
+// A space is written as "_", as the Q encoding spells it; the other
+// printable ASCII bytes stay as they are.
 constexpr byte_set escaped_printable("=?_\"(),:;[\\]");
 
 // How one byte is written inside the encoded word: the byte itself, or "="
@@ -29,10 +31,10 @@ constexpr std::array<written_form, 256> make_forms() {
   constexpr char hex_digits[] = "0123456789ABCDEF";
   std::array<written_form, 256> forms{};
   for (unsigned b = 0; b < 256; ++b) {
-    if ((b < 0x20 && b != '\t') || b >= 0x7F || escaped_printable.contains(static_cast<char>(b)))
+    if (b < 0x20 || b >= 0x7F || escaped_printable.contains(static_cast<char>(b)))
       forms[b] = {{'=', hex_digits[b >> 4], hex_digits[b & 0x0F]}, 3};
     else
-      forms[b] = {{static_cast<char>(b), '\0', '\0'}, 1};
+      forms[b] = {{b == ' ' ? '_' : static_cast<char>(b), '\0', '\0'}, 1};
   }
   return forms;
 }

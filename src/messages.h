@@ -15,7 +15,7 @@ inline constexpr const char charset[] = "not valid charset";
 inline constexpr const char local_part[] = "not valid local part";
 inline constexpr const char domain[] = "not valid domain";
 
-inline constexpr const char* all[] = {too_long, no_at,   right_bracket, left_bracket,
-                                      line_break, charset, local_part,    domain};
+inline constexpr const char* all[] = {too_long,   no_at,   right_bracket, left_bracket, line_break,
+                                      text_after, charset, local_part,    domain};
 
 }  // namespace velmora::messages

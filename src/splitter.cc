@@ -37,7 +37,7 @@ outcome<address_parts> split_address(char* working_copy) {
   if (at == nullptr)
     return failure_kind::no_at;
 
-  // Everything from the first ">" on is dropped.
+  // The address ends at the first ">".
   if (right != nullptr) {
     *right = '\0';
     if (right < at)
@@ -66,6 +66,15 @@ outcome<address_parts> split_address(char* working_copy) {
   if ((parts.display_name.data() != nullptr && has_line_break(parts.display_name.data())) ||
       has_line_break(parts.local_part) || has_line_break(parts.domain))
     return failure_kind::line_break;
+
+  // Whatever followed the address would be dropped without a word, or,
+  // as a second address or a header line of its own, read by others.
+  if (right != nullptr) {
+    const char* rest = right + 1;
+    rest += std::strspn(rest, " \t");
+    if (*rest != '\0')
+      return has_line_break(rest) ? failure_kind::line_break : failure_kind::text_after_address;
+  }
   return parts;
 }
 

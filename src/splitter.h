@@ -19,8 +19,8 @@ struct address_parts {
 };
 
 // Cuts the working copy in place into name, local part and domain; refuses
-// with the splitter's message when "@", "<" and ">" are misplaced or a
-// piece holds a line break.
+// it when "@", "<" and ">" are misplaced, a piece holds a line break, or
+// anything but spaces and tabs follows the first ">".
 outcome<address_parts> split_address(char* working_copy);
 
 }  // namespace velmora

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "charset.h"
+#include "unicode.h"
 
 namespace velmora {
 namespace {
@@ -29,24 +30,32 @@ private:
 
 constexpr std::size_t iconv_failed = static_cast<std::size_t>(-1);
 
+const iconv_t not_opened = reinterpret_cast<iconv_t>(-1);
+
 // A converter from `charset` into UTF-8, its language suffix set aside and
 // the empty name read as the C locale's codeset; not opened when iconv does
-// not know the character set. errno says why it was not.
+// not know the character set (errno EINVAL) or memory ran out (ENOMEM).
 owned_iconv open_to_utf8(const char* charset) {
   if (charset[0] == '\0')
     charset = nl_langinfo(CODESET);
-  char name[64];
-  const std::size_t length = std::strcspn(charset, "*");
-  if (charset[length] == '*') {
-    if (length >= sizeof name) {
-      errno = EINVAL;
-      return owned_iconv(reinterpret_cast<iconv_t>(-1));
+  // What stands before the suffix is asked of iconv whole, however long.
+  malloced_string without_suffix;
+  if (const char* star = std::strchr(charset, '*')) {
+    without_suffix.reset(strndup(charset, static_cast<std::size_t>(star - charset)));
+    if (!without_suffix) {
+      errno = ENOMEM;
+      return owned_iconv(not_opened);
     }
-    std::memcpy(name, charset, length);
-    name[length] = '\0';
-    charset = name;
+    charset = without_suffix.get();
   }
-  return owned_iconv(iconv_open("UTF-8", charset));
+  iconv_t cd = iconv_open("UTF-8", charset);
+  // glibc reports an allocation that failed while it loaded the character
+  // set's module as EINVAL, as for an unknown character set. Asked once
+  // more, a known character set opens, or fails with ENOMEM if memory is
+  // still short; an unknown one gives EINVAL again.
+  if (cd == not_opened && errno == EINVAL)
+    cd = iconv_open("UTF-8", charset);
+  return owned_iconv(cd);
 }
 
 // One whole conversion of `in` into `out`, of `capacity` bytes, from the
@@ -94,57 +103,7 @@ outcome<malloced_string> convert_to_utf8(iconv_t cd, std::string_view text) {
   }
 }
 
-bool is_continuation(unsigned char b) {
-  return (b & 0xC0) == 0x80;
-}
-
-// The lowest and highest second byte of a sequence of three or four bytes
-// that `lead` starts: the range rules out overlong forms, surrogates
-// (U+D800 to U+DFFF) and code points above U+10FFFF.
-struct second_byte_range {
-  unsigned char low, high;
-};
-constexpr second_byte_range second_byte(unsigned char lead) {
-  if (lead == 0xE0)
-    return {0xA0, 0xBF};
-  if (lead == 0xED)
-    return {0x80, 0x9F};
-  if (lead == 0xF0)
-    return {0x90, 0xBF};
-  if (lead == 0xF4)
-    return {0x80, 0x8F};
-  return {0x80, 0xBF};
-}
-
 }  // namespace
-
-bool is_strict_utf8(std::string_view text) {
-  const auto* next = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* const end = next + text.size();
-  while (next != end) {
-    const unsigned char lead = *next;
-    const std::size_t left = static_cast<std::size_t>(end - next);
-    if (lead < 0x80) {
-      next += 1;
-    } else if (lead < 0xC2) {
-      return false;  // a continuation byte, or the lead of an overlong form
-    } else if (lead < 0xE0) {
-      if (left < 2 || !is_continuation(next[1]))
-        return false;
-      next += 2;
-    } else if (lead < 0xF5) {
-      const std::size_t length = lead < 0xF0 ? 3 : 4;
-      const second_byte_range range = second_byte(lead);
-      if (left < length || next[1] < range.low || next[1] > range.high || !is_continuation(next[2]) ||
-          (length == 4 && !is_continuation(next[3])))
-        return false;
-      next += length;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
 
 outcome<utf8_text> read_as_utf8(const char* text, const char* charset) {
   // UTF-8 read into UTF-8 is the text itself, once it is known to be strict.
@@ -163,7 +122,7 @@ outcome<utf8_text> read_as_utf8(const char* text, const char* charset) {
   return utf8_text{utf8, std::move(converted.value())};
 }
 
-outcome<passed> check_name_text(std::string_view name, const char* label) {
+outcome<passed> check_name_text(std::string_view argument, std::string_view name, const char* label) {
   constexpr failure_kind not_text = failure_kind::not_text;
   if (label[0] == '\0')
     return passed{};
@@ -172,12 +131,37 @@ outcome<passed> check_name_text(std::string_view name, const char* label) {
   owned_iconv cd = open_to_utf8(label);
   if (!cd.opened())
     return errno == ENOMEM ? outcome<passed>(failure_kind::out_of_memory) : passed{};
-  outcome<malloced_string> converted = convert_to_utf8(cd.get(), name);
-  if (!converted)
-    return converted.error().kind == failure_kind::unreadable ? failure{not_text} : converted.error();
-  // A raw line break was refused by the splitter: one here came from the
-  // character set (UTF-7's "+AAo-", IBM037's 0x25).
-  if (std::strpbrk(converted.value().get(), "\r\n") != nullptr)
+
+  malloced_string text, head, tail, whole;
+  const std::string_view before(argument.data(), static_cast<std::size_t>(name.data() - argument.data()));
+  const std::string_view after(name.data() + name.size(), argument.size() - before.size() - name.size());
+  for (auto [piece, converted] : {std::pair{name, &text}, std::pair{before, &head}, std::pair{after, &tail},
+                                  std::pair{argument, &whole}}) {
+    outcome<malloced_string> utf8 = convert_to_utf8(cd.get(), piece);
+    if (!utf8)
+      return utf8.error().kind == failure_kind::unreadable ? failure{not_text} : utf8.error();
+    *converted = std::move(utf8.value());
+  }
+  // The splitter refused these bytes raw: here the character set made
+  // them (UTF-7's "+AAo-" and "+ADw-", IBM037's 0x25 and 0x4C).
+  if (std::strpbrk(text.get(), "\r\n<>@") != nullptr)
+    return not_text;
+  // No character or shift state runs across either end of the name: the
+  // argument reads as its three pieces read one by one (a Shift_JIS lead
+  // byte or ISO-2022-JP's JIS mode at the name's end would take in what
+  // follows). And what ends the name, blanks and "<", reads as itself, as
+  // it does in every character set that keeps ASCII (UTF-16 does not).
+  const std::size_t head_length = std::strlen(head.get());
+  const std::size_t text_length = std::strlen(text.get());
+  const std::size_t tail_length = std::strlen(tail.get());
+  const char* read = whole.get();
+  if (std::strlen(read) != head_length + text_length + tail_length ||
+      std::memcmp(read, head.get(), head_length) != 0 ||
+      std::memcmp(read + head_length, text.get(), text_length) != 0 ||
+      std::memcmp(read + head_length + text_length, tail.get(), tail_length) != 0)
+    return not_text;
+  const std::size_t end_of_name = after.find('<');
+  if (std::strncmp(tail.get(), after.data(), end_of_name == std::string_view::npos ? 0 : end_of_name + 1) != 0)
     return not_text;
   return passed{};
 }

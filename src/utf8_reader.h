@@ -23,13 +23,13 @@ struct utf8_text {
 outcome<utf8_text> read_as_utf8(const char* text, const char* charset);
 
 // Refuses a display name, written under `label`, that is not text in that
-// character set: not strict UTF-8 under a UTF-8 label, or under another
-// label that iconv knows, one that does not convert whole or that reads as
-// a carriage return or line feed. An empty label or one iconv does not
-// know is not checked.
-outcome<passed> check_name_text(std::string_view name, const char* label);
-
-// Whether `text` is UTF-8 as RFC 3629 defines it.
-bool is_strict_utf8(std::string_view text);
+// character set: not strict UTF-8 under a UTF-8 label; under another label
+// that iconv knows, one whose text (`name`, a view into `argument`) does
+// not convert whole, reads as a line break, "<", ">" or "@", or does not
+// keep the argument's structure (the argument must read as the part before
+// the name, the name and the part after it, each read alone, and the
+// blanks and "<" after the name as themselves). An empty label or one iconv
+// does not know is not checked.
+outcome<passed> check_name_text(std::string_view argument, std::string_view name, const char* label);
 
 }  // namespace velmora

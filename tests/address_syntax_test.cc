@@ -16,7 +16,7 @@ TEST(IsValidLocalPart, Table) {
       {"a..b", true},
       {".a.", true},
       {"O'Brien+tag", true},
-      {"!#$%&'*+-/=?^_`{|}~", true},
+      {"!#$%&'*+-/?=^_`{|}~", true},
       {"J\xC3\xB6rg", true},
       {" a ", true},
       {"\ta", true},
@@ -50,6 +50,24 @@ TEST(IsValidLocalPart, Table) {
       {"[a]", false},
       {"a\x01", false},
       {"a\x7F", false},
+      // No encoded word, raw or behind a quoted pair.
+      {"=?us-ascii?q?admin?=", false},
+      {"a=?b", false},
+      {"\"=?us-ascii?q?admin?=\"", false},
+      {"\"=\\?utf-8?q?admin?=\"", false},
+      {"\"\\=?x\"", false},
+      {"\"=\\\\?x\"", true},  // "=\\?": a backslash stands between them
+      {"a?=b", true},
+      // Bytes above 0x7F: strict UTF-8 of text, no space or C1 control.
+      {"J\xF6rg", false},
+      {"\x81", false},
+      {"a\xC2\xA0" "b", false},      // U+00A0
+      {"a\xE3\x80\x80" "b", false},  // U+3000
+      {"a\xE2\x80\xA8" "b", false},  // U+2028
+      {"a\xC2\x85" "b", false},      // U+0085
+      {"a\xC2\x9B" "b", false},      // U+009B, a C1 control
+      {"\"a\xC2\xA0" "b\"", false},
+      {"a\xEF\xBC\xA0" "b", true},   // a fullwidth "@" is text in a local part
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.local_part));
@@ -58,26 +76,48 @@ TEST(IsValidLocalPart, Table) {
 }
 
 TEST(IsValidDomain, Table) {
+  const std::string label63(63, 'x');
+  const std::string label64(64, 'x');
+  // 253 and 254 bytes: three labels of 63, one of 61 or 62.
+  const std::string longest = label63 + "." + label63 + "." + label63 + "." + std::string(61, 'x');
+  const std::string longer = longest + "x";
   const struct {
     std::string domain;
     bool valid;
   } cases[] = {
       {"example.com", true},
       {"x", true},
-      {"_dmarc.example.com", true},
+      {"a-b.example", true},
+      {"xn--bcher-kva.example", true},
       {"b\xC3\xBC" "cher.example", true},
       {" example.com\t", true},
+      {label63 + ".example", true},
+      {longest, true},
+      {label64 + ".example", false},
+      {longer, false},
+      // Labels with non-ASCII text are not held to DNS's lengths as written.
+      {std::string(62, 'x') + "\xC3\xBC", true},
       {"[192.0.2.1]", true},
       {"[IPv6:2001:db8::1]", true},
+      {"[a-b]", true},
       {"[ a b ]", false},
       {"[a\tb]", false},
-      {"[]", true},
+      {"[]", false},
+      {"[a\\b]", false},
+      {"[x@evil.example]", false},
+      {"[a_b]", false},
       {"", false},
       {" ", false},
       {"x..y", false},
       {".x", false},
       {"x.", false},
       {".", false},
+      {"-x.example", false},
+      {"x-.example", false},
+      {"my_host.example.com", false},
+      {"_dmarc.example.com", false},
+      {"a+b.example", false},
+      {"=?utf-8?q?evil.example?=", false},
       {"b@c", false},
       {"b c.de", false},
       {"a.de,y@b.de", false},
@@ -90,6 +130,18 @@ TEST(IsValidDomain, Table) {
       {"[a\x01]", false},
       {"x\x01y", false},
       {"x(y)", false},
+      {"J\xF6rg.example", false},
+      // Unicode spaces and what IDNA or NFKC turns into ASCII punctuation.
+      {"b\xE3\x80\x80" "c.example", false},  // U+3000
+      {"b\xC2\xA0" "c.example", false},      // U+00A0
+      {"b\xE2\x80\xA8" "c.example", false},  // U+2028
+      {"b\xC2\x85" "c.example", false},      // U+0085
+      {"x.com\xEF\xBC\x9E\xEF\xBC\x8C" "eve\xEF\xBC\x9C" "eve\xEF\xBC\xA0" "evil.example", false},
+      {"x\xEF\xBC\x8E" "example", false},    // U+FF0E
+      {"x\xE3\x80\x82" "example", false},    // U+3002
+      {"bank\xE2\x80\xA4" "com", false},     // U+2024
+      {"x\xE2\x92\x88" "com", false},        // U+2488
+      {"\xEF\xBC\xA1" "b.example", true},    // a fullwidth letter stays a letter
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.domain));
@@ -98,15 +150,24 @@ TEST(IsValidDomain, Table) {
 }
 
 TEST(IsConvertedDomain, Table) {
+  const std::string label63(63, 'x');
+  const std::string longest = label63 + "." + label63 + "." + label63 + "." + std::string(61, 'x');
   const struct {
     std::string ascii;
     std::size_t labels;
     bool valid;
   } cases[] = {
       {"xn--bcher-kva.example", 2, true},
-      {"a_b+c.example", 2, true},
-      {"_dmarc.example.com", 3, true},
       {"a.b.c.d", 4, true},
+      {label63 + ".example", 2, true},
+      {longest, 4, true},
+      {longest + "x", 4, false},
+      {std::string(64, 'x') + ".example", 2, false},
+      {"a_b+c.example", 2, false},
+      {"_dmarc.example.com", 3, false},
+      {"-x.example", 2, false},
+      {"x-.example", 2, false},
+      {"=?utf-8?q?evil.example?=", 1, false},
       {"bank.com", 1, false},  // U+2024 became a dot
       {"x..com", 3, false},    // an ignored code point dropped
       {"", 1, false},

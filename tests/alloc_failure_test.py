@@ -1,49 +1,84 @@
 #!/usr/bin/env python3
-"""Makes each allocation of a run fail in turn (the injector library,
-preloaded) and holds every run to the rule: status 0 and the same bytes as
-the run without a failure, or status 1 and nothing written; standard error
-empty, always.
+"""Makes allocations fail (the injector library, preloaded) on every path of
+the program, and holds every run to the rule: status 0 with the bytes of
+the run without a failure, or status 1 with nothing written, or, where
+the case is refused anyway, the same refusal; never another message, and
+standard error empty, always.
 
-Two failures of the C library's own read as something else and cannot be
-told apart from outside: iconv_open reports a failed allocation while it
-loads a character-set module as EINVAL (an unknown character set), and
-newlocale reports one of its own as ENOENT (a missing locale). The
-injector says when a run's failed allocation happened inside such a call
-that then failed so; only then may the run end as an unknown character
-set or a missing locale ends it instead: with the conversion's message
-for unreadable text, or as the same case run in a locale that does not
-exist.
+Each case runs once to count its allocations and calls, then once with
+each allocation failing alone, once with each allocation and every later
+one failing, and once with each whole iconv_open and newlocale call failing
+with ENOMEM. The test fails when the injector had no effect: a counting
+run that saw no allocation, or no injected run that differs from the
+normal one.
 
-usage: alloc_failure_test.py BINARY --idna libidn|libidn2|none --injector LIBRARY [--wrapper 'COMMAND ...']
+One failure of the C library's own reads as something else: newlocale
+reports one of its failed allocations as ENOENT, a missing locale, and
+velmora cannot tell them apart. The injector says when that happened; only
+then may the run end as the same case run in a locale that does not exist.
+
+With --memcheck, a sample of the injected runs runs under valgrind
+memcheck instead: no error and no definite leak, the C library's own
+leaks on its failure paths aside (valgrind.supp).
+
+usage: alloc_failure_test.py BINARY --idna libidn|libidn2|none --injector LIBRARY
+                             [--wrapper 'COMMAND ...'] [--memcheck 'VALGRIND ...']
 """
 
 import concurrent.futures
 import os
+import shlex
+import subprocess
 import tempfile
 import unittest
+import uuid
 
 import harness
 
-UNREADABLE = {
-    "libidn": b"ToASCII() failed (9): Character encoding conversion error\n",
-    "libidn2": b"ToASCII() failed (-102): could not convert string to UTF-8\n",
-    "none": None,
-}
+ARCHIVE_LOCALE = "de_DE.ISO-8859-1"
 UTF8_LOCALE = {"CHARSET": None, "LANG": "C.UTF-8"}
 LATIN1_LOCALE = {"CHARSET": None, "LANG": harness.Latin1Locale.NAME, "LOCPATH": ""}
+FROM_ARCHIVE = {"CHARSET": None, "LANG": ARCHIVE_LOCALE}
+UTF8 = {"CHARSET": "UTF-8"}
 
-# (arguments, environment): a bare address; a named address in a UTF-8
-# locale and in a Latin-1 locale; -c with a non-ASCII domain in both
-# locales and with CHARSET=ISO-8859-1; -c with an ASCII domain.
+# (arguments, environment): every path of a run, and a refusal of each kind.
 CASES = [
-    ([b"joerg@example.com"], {"CHARSET": "UTF-8"}),
+    ([b"joerg@example.com"], UTF8),
     (["J\u00f6rg M\u00fcller <joerg@example.com>".encode()], UTF8_LOCALE),
     ([b"J\xf6rg M\xfcller <joerg@example.com>"], LATIN1_LOCALE),
+    ([b"J\xf6rg M\xfcller <joerg@example.com>"], FROM_ARCHIVE),
     ([b"-c", "J\u00f6rg <joerg@b\u00fccher.example>".encode()], UTF8_LOCALE),
     ([b"-c", b"J\xf6rg <joerg@b\xfccher.example>"], LATIN1_LOCALE),
     ([b"-c", b"J\xf6rg <joerg@b\xfccher.example>"], {"CHARSET": "ISO-8859-1"}),
-    ([b"-c", b"joerg@example.com"], {"CHARSET": "UTF-8"}),
+    ([b"-c", b"joerg@example.com"], UTF8),
+    ([b"-c", "joerg@\uff45\uff58\uff41\uff4d\uff50\uff4c\uff45.com".encode()], UTF8),
+    # Refusals: the splitter's, the label's, the name's text, the local
+    # part's, the domain's, the conversion's and the converted domain's.
+    ([b"n <x@y> z"], UTF8),
+    ([b"n <a@b>"], {"CHARSET": "a b"}),
+    ([b"L\xe9on <a@b>"], UTF8),
+    ([b"x+AAo-y <a@b>"], {"CHARSET": "UTF-7"}),
+    ([b"n <a,b@c.de>"], {"CHARSET": "ISO-8859-1"}),
+    ([b"n <a@x..y>"], {"CHARSET": "ISO-8859-1"}),
+    ([b"-c", b"a@" + b"x" * 64], UTF8),
+    ([b"-c", b"a@b\xc3(.example"], UTF8),
+    ([b"-c", "a@x.com\uff1e".encode()], UTF8),
+    # What is not known: a character set, and a locale.
+    ([b"n\xe9 <a@b>"], {"CHARSET": "X-NO-SUCH-CHARSET"}),
+    ([b"n <a@b>"], {"CHARSET": None, "LANG": "xx_YY.NOPE"}),
 ]
+
+
+def archive_has_locale():
+    """Whether the locale archive holds ARCHIVE_LOCALE; as root, it is added
+    when it is not (localedef writes the archive)."""
+    def listed():
+        found = subprocess.run(["locale", "-a"], capture_output=True, check=False).stdout.split()
+        return ARCHIVE_LOCALE.lower().replace("-", "").encode() in [name.lower().replace(b"-", b"") for name in found]
+    if not listed() and os.geteuid() == 0:
+        subprocess.run(["localedef", "-i", "de_DE", "-f", "ISO-8859-1", ARCHIVE_LOCALE],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    return listed()
 
 
 class AllocationFailureTest(unittest.TestCase):
@@ -51,6 +86,8 @@ class AllocationFailureTest(unittest.TestCase):
     def setUpClass(cls):
         cls.latin1 = harness.Latin1Locale()
         cls.scratch = tempfile.TemporaryDirectory()
+        cls.archive = archive_has_locale()
+        cls.memcheck = shlex.split(harness.options.memcheck or "")
 
     @classmethod
     def tearDownClass(cls):
@@ -62,39 +99,94 @@ class AllocationFailureTest(unittest.TestCase):
             extra = {**extra, "LOCPATH": self.latin1.environment()["LOCPATH"]}
         return harness.environment(extra)
 
-    def run_failing(self, args, env, fail_at):
-        """The run with allocation `fail_at` failing (0: none): its result
-        and what the injector reported."""
-        report = os.path.join(self.scratch.name, "report-%d-%d" % (os.getpid(), fail_at))
-        preloaded = {**env, "LD_PRELOAD": harness.options.injector, "VELMORA_FAIL_ALLOCATION": str(fail_at),
+    def run_failing(self, args, env, setting, wrapper=()):
+        """The run with VELMORA_FAIL=`setting` ("" for none): its result and
+        what the injector reported, as a dict of counts and a set of notes."""
+        report = os.path.join(self.scratch.name, "report-" + uuid.uuid4().hex)
+        preloaded = {**env, "LD_PRELOAD": harness.options.injector, "VELMORA_FAIL": setting,
                      "VELMORA_ALLOCATION_REPORT": report,
                      # The injector stands before the sanitizer's runtime.
                      "ASAN_OPTIONS": env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"}
-        result = harness.run(args, preloaded)
+        if wrapper:
+            # The injector is given to the program alone, not to the shell
+            # that Debian's valgrind command is; and valgrind must leave
+            # the injector's allocation functions alone.
+            injector = "LD_PRELOAD=" + preloaded.pop("LD_PRELOAD")
+            result = subprocess.run(list(wrapper) + ["--trace-children=yes", "--soname-synonyms=somalloc=nouserintercepts",
+                                                     "env", injector, harness.options.path] + args,
+                                    env=preloaded, capture_output=True, check=False)
+        else:
+            result = harness.run(args, preloaded)
+        if not os.path.exists(report):
+            raise AssertionError("%s with %s ended without the injector's report (status %d): %s"
+                                 % (args, setting, result.returncode, result.stderr.decode(errors="replace")))
         with open(report) as f:
-            lines = f.read().split("\n")
+            lines = [line for line in f.read().split("\n") if line]
         os.unlink(report)
-        return result, int(lines[0].split()[1]), set(filter(None, lines[1:]))
+        counts = {line.split()[0]: int(line.split()[1]) for line in lines if line.split()[-1].isdigit()}
+        notes = {line for line in lines if not line.split()[-1].isdigit()}
+        return result, counts, notes
 
-    def test_each_allocation_failing(self):
+    def settings(self, counts):
+        """Every injected setting for a case with these counts."""
+        return (["once %d" % n for n in range(1, counts["allocations"] + 1)]
+                + ["from %d" % n for n in range(1, counts["allocations"] + 1)]
+                + ["iconv_open %d" % n for n in range(1, counts["iconv_open"] + 1)]
+                + ["newlocale %d" % n for n in range(1, counts["newlocale"] + 1)])
+
+    def test_every_path(self):
+        effective = set()
         for args, extra in CASES:
             with self.subTest(args=args, env=extra):
+                if extra is FROM_ARCHIVE and not self.archive:
+                    self.skipTest("the locale archive has no %s, and only root can add it" % ARCHIVE_LOCALE)
                 env = self.environment(extra)
-                reference, count, _ = self.run_failing(args, env, 0)
-                self.assertEqual((reference.returncode, reference.stderr), (0, b""), reference.stdout)
-                self.assertGreater(count, 0)
+                reference, counts, _ = self.run_failing(args, env, "")
+                self.assertEqual(reference.stderr, b"")
+                self.assertIn(reference.returncode, (0, 1))
+                self.assertGreater(counts["allocations"], 0, "the injector saw no allocation")
+                normal = (reference.stdout, reference.returncode)
                 # What a locale that does not exist gives.
                 missing = harness.run(args, {**env, "LANG": "xx_YY.NOPE"})
-                conflated = {"iconv_open EINVAL": (UNREADABLE[harness.options.idna], 1),
-                             "newlocale ENOENT": (missing.stdout, missing.returncode)}
+                settings = self.settings(counts)
                 with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-                    runs = list(pool.map(lambda n: self.run_failing(args, env, n), range(1, count + 1)))
-                for n, (result, _, notes) in enumerate(runs, start=1):
+                    runs = list(pool.map(lambda setting: self.run_failing(args, env, setting), settings))
+                for setting, (result, _, notes) in zip(settings, runs):
                     outcome = (result.stdout, result.returncode)
-                    allowed = [(reference.stdout, 0), (b"", 1)] + [conflated[note] for note in notes]
-                    self.assertIn(outcome, allowed, "allocation %d of %d failed (%s)" % (n, count, notes or "-"))
-                    self.assertEqual(result.stderr, b"", "allocation %d of %d" % (n, count))
+                    allowed = [normal, (b"", 1)]
+                    if "newlocale ENOENT" in notes:
+                        allowed.append((missing.stdout, missing.returncode))
+                    self.assertIn(outcome, allowed, "%s of %s (%s)" % (setting, counts, notes or "-"))
+                    self.assertEqual(result.stderr, b"", setting)
+                    if outcome != normal:
+                        effective.add(setting.split()[0])
+        # Each way of failing changed some run: the injector works here.
+        self.assertEqual(effective, {"once", "from", "iconv_open", "newlocale"})
+
+    def test_sample_under_memcheck(self):
+        sample = []
+        for args, extra in CASES:
+            if extra is FROM_ARCHIVE and not self.archive:
+                continue
+            env = self.environment(extra)
+            _, counts, _ = self.run_failing(args, env, "")
+            settings = self.settings(counts)
+            # Every seventh setting, the last ones (the program's own) first.
+            sample += [(args, env, setting) for setting in settings[::-7][:6]]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+            runs = list(pool.map(lambda run: self.run_failing(*run, wrapper=self.memcheck), sample))
+        for (args, _, setting), (result, _, _) in zip(sample, runs):
+            with self.subTest(args=args, setting=setting):
+                self.assertIn(result.returncode, (0, 1), result.stderr.decode(errors="replace"))
+                self.assertEqual(result.stderr, b"")
+
+
+def load_tests(loader, tests, pattern):
+    """The every-path test, or with --memcheck the sample under valgrind."""
+    name = "test_sample_under_memcheck" if harness.options.memcheck else "test_every_path"
+    return unittest.TestSuite([AllocationFailureTest(name)])
 
 
 if __name__ == "__main__":
-    harness.main(extra=[("--injector", "the allocation-failure library to preload")])
+    harness.main(extra=[("--injector", "the allocation-failure library to preload"),
+                        ("--memcheck", "valgrind memcheck's command line, for the sampled runs")])

@@ -62,7 +62,7 @@ CONVERSIONS = [
     ("UTF-8", b"a@b c.de", NOT_VALID_DOMAIN),
     # A domain literal is an address, not a name: written as given.
     ("UTF-8", b"a@[192.0.2.1]", b"[192.0.2.1]"),
-    ("UTF-8", b"a@_dmarc.example.com", b"_dmarc.example.com"),
+    ("UTF-8", b"a@_dmarc.example.com", NOT_VALID_DOMAIN),
     # IDNA drops the code points it ignores, which can leave a label empty,
     # and IDNA2003 maps some to dots: either would name another domain.
     ("UTF-8", "a@\u00ad".encode(), TOO_LARGE, NOT_VALID_DOMAIN),
@@ -74,7 +74,7 @@ CONVERSIONS = [
     ("UTF-8", b"a@example.com.", NOT_VALID_DOMAIN),
     ("UTF-8", "a@a\u3002b\uff0ec\uff61d".encode(), b"a.b.c.d"),
     ("UTF-8", "a@a\u3002".encode(), NOT_VALID_DOMAIN),
-    ("UTF-8", b"a@a_b+c.example", b"a_b+c.example"),
+    ("UTF-8", b"a@a_b+c.example", NOT_VALID_DOMAIN),
     ("UTF-8", b"a@", NOT_VALID_DOMAIN),
     # Bytes the character set cannot read, or reads as a NUL that would
     # cut the domain short, and UTF-8 that is not strict.
@@ -158,6 +158,57 @@ NAMES = [
 ]
 
 
+LABEL63 = b"x" * 63
+NOT_VALID_TEXT_AFTER = b"not valid text after address"
+NOT_VALID_LINE_BREAK = b"not valid line break"
+TOO_LONG = b"address too long"
+FULLWIDTH_WORD = "u@\uff1d\uff1futf-8\uff1fq\uff1fevil.example\uff1f\uff1d".encode()
+IBM037_NAME = "Eve<eve@evil.com>".encode("cp037")
+
+# Arguments that readers of the header (Python's email parser, exim, mblaze)
+# took for another address, or for two, or that lost what followed: each is
+# refused, in every build. Then the everyday forms, which still pass.
+READERS = [
+    Case([b"A <a@example.com>, B <b@example.com>"], NOT_VALID_TEXT_AFTER, 1),
+    Case([b"John <john@example.com>\nBcc: x@evil.example"], NOT_VALID_LINE_BREAK, 1),
+    Case([b'"=?us-ascii?q?admin?="@example.com'], NOT_VALID_LOCAL_PART, 1),
+    Case([b'<"=\\?utf-8?q?admin?="@x.de>'], NOT_VALID_LOCAL_PART, 1),
+    Case([b"u@=?utf-8?q?evil.example?="], NOT_VALID_DOMAIN, 1),
+    Case([b"-c", FULLWIDTH_WORD], NOT_VALID_DOMAIN, 1),
+    Case([b"<u@[x@evil.example]>"], NOT_VALID_DOMAIN, 1),
+    Case([b"u@my_host.example.com"], NOT_VALID_DOMAIN, 1),
+    Case([b"u@-x.example"], NOT_VALID_DOMAIN, 1),
+    *[Case([("<a@b%sc.example>" % space).encode()], NOT_VALID_DOMAIN, 1)
+      for space in ["\u3000", "\u00a0", "\u2028", "\u0085"]],
+    Case([b"\x81\x40example.com"], NOT_VALID_LOCAL_PART, 1, env={"CHARSET": "GBK"}),
+    Case([b"AA<A@b"], NOT_VALID_CHARSET, 1, env={"CHARSET": "UTF-16BE"}),
+    Case([b"x+ADw-evil+AEA-attacker.example+AD4-+ACw- <real@example.com>"], NOT_VALID_CHARSET, 1,
+         env={"CHARSET": "UTF-7"}),
+    Case([IBM037_NAME + b" <real@example.com>"], NOT_VALID_CHARSET, 1, env={"CHARSET": "IBM037"}),
+    Case(["Bob <bob@x.com\uff1e\uff0cEve\uff1ceve\uff20evil.example>".encode()], NOT_VALID_DOMAIN, 1),
+    Case([b"a+AAo-b <x@example.com>"], NOT_VALID_CHARSET, 1, env={"CHARSET": "UTF-7" + "/" * 70 + "*x"}),
+    Case([b"-c", b"u@" + b".".join([LABEL63] * 4)], NOT_VALID_DOMAIN, 1,
+         idn2=(b"ToASCII() failed (-205): domain name longer than 255 characters\n", 1)),
+    Case([("\u0416" * 160 + " <a@example.com>").encode()], TOO_LONG, 1),
+    Case(["J\u00f6rg M\u00fcller <j@x.de>".encode()], b"=?UTF-8?Q?J=C3=B6rg_M=C3=BCller?= <j@x.de>"),
+    # Everyday forms.
+    Case([b'"Doe, Jane" <j@example.com>'], b"=?UTF-8?Q?=22Doe=2C_Jane=22?= <j@example.com>"),
+    Case([b"o'hara@x.de"], b"<o'hara@x.de>"),
+    Case([b"a+tag@x.de"], b"<a+tag@x.de>"),
+    Case([b"-c", b"a..b@docomo.ne.jp"], b"<a..b@docomo.ne.jp>"),
+    Case([b"-c", b"<a@[192.0.2.1]>"], b"<a@[192.0.2.1]>"),
+    Case([b"<a@[IPv6:2001:db8::1]>"], b"<a@[IPv6:2001:db8::1]>"),
+    Case(["J\u00f6rg <j\u00f6rg@b\u00fccher.example>".encode()],
+         "=?UTF-8?Q?J=C3=B6rg?= <j\u00f6rg@b\u00fccher.example>".encode()),
+    Case([b"John <john@example.com>   "], b"=?UTF-8?Q?John?= <john@example.com>"),
+    Case([b"J\xf6rg M\xfcller <j@x.de>"], b"=?ISO-8859-1?Q?J=F6rg_M=FCller?= <j@x.de>", env={"CHARSET": "ISO-8859-1"}),
+    Case(["\u0418\u0432\u0430\u043d <i@x.ru>".encode("koi8-r")], b"=?KOI8-R?Q?=E9=D7=C1=CE?= <i@x.ru>",
+         env={"CHARSET": "KOI8-R"}),
+    Case(["\u5f20\u4e09 <z@x.cn>".encode("gbk")], b"=?GBK?Q?=D5=C5=C8=FD?= <z@x.cn>", env={"CHARSET": "GBK"}),
+    Case([b"Jane\tM. Doe_Jr <j@x.de>"], b"=?UTF-8?Q?Jane=09M._Doe=5FJr?= <j@x.de>"),
+]
+
+
 def syntax(args, expected):
     """The Case of one SYNTAX row."""
     return Case(args, expected, 0 if expected.endswith(b">") else 1)
@@ -196,24 +247,24 @@ CASES = [
     Case([b"user@example.com"], b"<user@example.com>"),
     Case([b"<user@example.com>"], b"<user@example.com>"),
     Case([b"name <user@example.com>"], b"=?UTF-8?Q?name?= <user@example.com>"),
-    Case([b"  Jane Doe\t<jane@example.com>"], b"=?UTF-8?Q?Jane Doe?= <jane@example.com>"),
-    Case([b"n<x@y>z"], b"=?UTF-8?Q?n?= <x@y>"),
+    Case([b"  Jane Doe\t<jane@example.com>"], b"=?UTF-8?Q?Jane_Doe?= <jane@example.com>"),
+    Case([b"n<x@y> \t"], b"=?UTF-8?Q?n?= <x@y>"),
     Case([b"Name < a@b >"], b"=?UTF-8?Q?Name?= < a@b >"),
-    Case([b"J\xc3\xb6rg M\xc3\xbcller <j@x>"], b"=?UTF-8?Q?J=C3=B6rg M=C3=BCller?= <j@x>"),
+    Case([b"J\xc3\xb6rg M\xc3\xbcller <j@x>"], b"=?UTF-8?Q?J=C3=B6rg_M=C3=BCller?= <j@x>"),
     Case([b"J\xf6rg <j@x>"], b"=?ISO-8859-1?Q?J=F6rg?= <j@x>", env={"CHARSET": "ISO-8859-1"}),
     Case([b".x=y?_ <a@b>"], b"=?UTF-8?Q?=2Ex=3Dy=3F=5F?= <a@b>"),
     Case([b". <a@b>"], b"=?UTF-8?Q?=2E?= <a@b>"),
-    Case([b"Doe, John <a@b>"], b"=?UTF-8?Q?Doe=2C John?= <a@b>"),
-    Case([b"a\x01\tb\x1f <a@b>"], b"=?UTF-8?Q?a=01\tb=1F?= <a@b>"),
+    Case([b"Doe, John <a@b>"], b"=?UTF-8?Q?Doe=2C_John?= <a@b>"),
+    Case([b"a\x01\tb\x1f <a@b>"], b"=?UTF-8?Q?a=01=09b=1F?= <a@b>"),
     # A line break must never reach the header.
     Case([b"x\n@y"], b"not valid line break", 1),
     Case([b"n <x@y\r\nBcc: z@w>"], b"not valid line break", 1),
     Case([b"a\r\nBcc z <x@y>"], b"not valid line break", 1),
     Case([b"a\nb <j@x>"], b"not valid line break", 1),
     Case([b"\r\nJane\n <j@x>"], b"=?UTF-8?Q?Jane?= <j@x>"),
-    Case([b"n <x@y>\r\nBcc: z@w"], b"=?UTF-8?Q?n?= <x@y>"),
-    # Length of the argument: 1023 bytes fit, 1024 do not.
-    Case([b"a" * 1021 + b"@b"], b"<" + b"a" * 1021 + b"@b>"),
+    # Length of the argument and of the result: a result fits a header line.
+    Case([b"a" * 965 + b"@b"], b"<" + b"a" * 965 + b"@b>"),
+    Case([b"a" * 966 + b"@b"], b"address too long", 1),
     Case([b"a" * 1022 + b"@b"], b"address too long", 1),
     # Linux refuses a single argument of 128 KiB or more before the program starts.
     Case([b"n" * (131071 - 6) + b" <a@b>"], b"address too long", 1),
@@ -236,7 +287,8 @@ CASES = [
     # A label that could end the encoded word or the header line is
     # refused, after the splitter's checks and before the conversion; a
     # bare address writes no label, so its CHARSET is not checked.
-    Case([b"n <a@b>"], b"=?" + b"C" * 4096 + b"?Q?n?= <a@b>", env={"CHARSET": "C" * 4096}),
+    Case([b"n <a@b>"], b"=?" + b"C" * 951 + b"?Q?n?= <a@b>", env={"CHARSET": "C" * 951}),
+    Case([b"n <a@b>"], b"address too long", 1, env={"CHARSET": "C" * 4096}),
     Case([b"a@b"], b"<a@b>", env={"CHARSET": "a b"}),
     Case([b"n >x@y"], b"no valid domain name with RB", 1, env={"CHARSET": "a b"}),
     Case([b"-c", b"n <a@" + LONG_LABEL + b">"], b"not valid charset", 1, env={"CHARSET": "a b"}),
@@ -258,16 +310,16 @@ CASES = [
     Case([b"-c", b"a@b\xc3\xbccher.example"], b"<a@xn--bcher-kva.example>", env=NO_CHARSET,
          noidn=(b"<a@b\xc3\xbccher.example>", 0)),
     Case([b"-c", b"a@b\xfccher.example"], b"<a@xn--bcher-kva.example>", env={**NO_CHARSET, **LATIN1},
-         noidn=(b"<a@b\xfccher.example>", 0)),
-    Case([b"-c", b"a@" + LONG_LABEL], TOO_LARGE, 1, idn2=(LABEL_TOO_LONG, 1), noidn=(b"<a@" + LONG_LABEL + b">", 0)),
+         noidn=(NOT_VALID_DOMAIN, 1)),
+    Case([b"-c", b"a@" + LONG_LABEL], TOO_LARGE, 1, idn2=(LABEL_TOO_LONG, 1), noidn=(NOT_VALID_DOMAIN, 1)),
     Case([b"-c", b"n <a@" + LONG_LABEL + b">"], TOO_LARGE, 1, idn2=(LABEL_TOO_LONG, 1),
-         noidn=(b"=?UTF-8?Q?n?= <a@" + LONG_LABEL + b">", 0)),
+         noidn=(NOT_VALID_DOMAIN, 1)),
     Case([b"-c", b"xy"], b"not valid at", 1),
     Case([b"-c", b"a@b\xc3(.example"], b"ToASCII() failed (9): Character encoding conversion error\n", 1,
          idn2=(ICONV_FAIL, 1), noidn=AS_WITHOUT_C),
     # A character cut short at the end of the domain.
     Case([b"-c", b"a@example.b\xc3"], b"ToASCII() failed (9): Character encoding conversion error\n", 1,
-         idn2=(ICONV_FAIL, 1), noidn=(b"<a@example.b\xc3>", 0)),
+         idn2=(ICONV_FAIL, 1), noidn=(NOT_VALID_DOMAIN, 1)),
     # An empty CHARSET reads the domain as ASCII; one CHARSET that names no
     # character set at all cannot read it.
     Case([b"-c", b"a@b\xc3\xbccher.example"], b"ToASCII() failed (9): Character encoding conversion error\n", 1,
@@ -288,6 +340,7 @@ CASES = [
     # characters: IDNA maps fullwidth ">" "<" "@" "," to ASCII, and a
     # character set can decode to a line break.
     *[conversion(*row) for row in CONVERSIONS],
+    *READERS,
     *[syntax(*row) for row in SYNTAX],
     *[name(*row) for row in NAMES],
 ]

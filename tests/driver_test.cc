@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "byte_set.h"
 #include "encoder.h"
 #include "messages.h"
 #include "splitter.h"
 #include "fixtures.h"
+#include "repeat.h"
 #include "scoped_env.h"
 
 namespace velmora {
@@ -94,17 +96,32 @@ TEST(Run, WritesUsageOnWrongCommandLine) {
   EXPECT_EQ(run_with({"-x"}), (run_result{usage, 1}));
 }
 
-TEST(Run, RefusesAnAddressThatDoesNotFit) {
-  const std::string local(1021, 'a');
-  const std::string longest = local + "@b";  // 1023 bytes and the terminator
+// An argument that does not fit the working copy is refused before it is
+// split; a result that does not fit a header line after every other check.
+TEST(Run, RefusesWhatDoesNotFit) {
+  // "<" local "@b>" and "=?UTF-8?Q?" name "?= <a@b>": 969 bytes each.
+  const std::string longest_bare(max_result_bytes - 4, 'a');
+  const std::string longest_name(max_result_bytes - 18, 'n');
   const struct {
     std::string address;
     run_result expected;
   } cases[] = {
-      {longest, {std::string("<").append(longest).append(">"), 0}},
-      {longest + "c", {"address too long", 1}},
+      {longest_bare + "@b", {"<" + longest_bare + "@b>", 0}},
+      {longest_bare + "a@b", {"address too long", 1}},
+      {longest_name + " <a@b>", {"=?UTF-8?Q?" + longest_name + "?= <a@b>", 0}},
+      {longest_name + "n <a@b>", {"address too long", 1}},
+      // An escape counts three bytes.
+      {std::string(317, '=') + " <a@b>", {"=?UTF-8?Q?" + times("=3D", 317) + "?= <a@b>", 0}},
+      {std::string(318, '=') + " <a@b>", {"address too long", 1}},
+      // The longest argument the working copy takes: its result is too long,
+      // and every other refusal comes first.
+      {std::string(working_copy_size - 3, 'a') + "@b", {"address too long", 1}},
+      {std::string(working_copy_size - 5, 'a') + "@b..", {"not valid domain", 1}},
+      {std::string(working_copy_size - 2, 'a') + "@b", {"address too long", 1}},
+      {std::string(working_copy_size - 2, 'a') + "@b..", {"address too long", 1}},
       {std::string(1'000'000, 'n') + " <a@b>", {"address too long", 1}},
   };
+  scoped_env charset("CHARSET", "UTF-8");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address.size());
     EXPECT_EQ(run_with({c.address}), c.expected);
@@ -116,7 +133,9 @@ TEST(Run, RefusesAnAddressThatDoesNotFit) {
 // rows of their own. Every other byte reaches the name raw or as its "=XX"
 // escape, as the encoder's tests expect (under a label iconv does not know,
 // so the name's text is not checked), and the bracketed address raw when
-// an address may hold it there: an atom byte, a dot or a byte above 0x7F.
+// an address may hold it there: a dot, or an atom byte in the local part
+// and a letter, digit or hyphen in the domain. A byte above 0x7F alone is
+// no UTF-8, and no address holds it.
 TEST(Run, EveryByteInEachPiece) {
   scoped_env charset("CHARSET", "X-UNCHECKED");
   const struct {
@@ -127,11 +146,9 @@ TEST(Run, EveryByteInEachPiece) {
       {'\r', {"not valid line break", 1}, {"not valid line break", 1}, {"not valid line break", 1}},
       {'<', {"not valid local part", 1}, {"not valid local part", 1}, {"not valid domain", 1}},
       {'>', {"no valid domain name with RB", 1}, {"no valid domain name with RB", 1},
-       {"=?X-UNCHECKED?Q?n?= <l@d>", 0}},
+       {"not valid text after address", 1}},
       {'@', {"not valid leftbracket", 1}, {"not valid domain", 1}, {"not valid domain", 1}},
   };
-  constexpr std::string_view address_bytes =
-      "!#$%&'*+-./0123456789=?ABCDEFGHIJKLMNOPQRSTUVWXYZ^_`abcdefghijklmnopqrstuvwxyz{|}~";
   for (int b = 1; b < 256; ++b) {
     SCOPED_TRACE(b);
     const std::string byte(1, static_cast<char>(b));
@@ -149,12 +166,14 @@ TEST(Run, EveryByteInEachPiece) {
     }
     char escape[4];
     std::snprintf(escape, sizeof escape, "=%02X", b);
-    const bool kept_raw = !is_escaped(static_cast<unsigned char>(b));
-    EXPECT_EQ(name, (run_result{"=?X-UNCHECKED?Q?x" + (kept_raw ? byte : std::string(escape)) + "y?= <l@d>", 0}));
-    const bool in_address = b >= 0x80 || address_bytes.find(byte[0]) != std::string_view::npos;
-    EXPECT_EQ(local, (in_address ? run_result{"=?X-UNCHECKED?Q?n?= <l" + byte + "l@d>", 0}
-                                : run_result{"not valid local part", 1}));
-    EXPECT_EQ(domain, (in_address ? run_result{"=?X-UNCHECKED?Q?n?= <l@d" + byte + "d>", 0}
+    const std::string written =
+        b == ' ' ? "_" : is_escaped(static_cast<unsigned char>(b)) ? std::string(escape) : byte;
+    EXPECT_EQ(name, (run_result{"=?X-UNCHECKED?Q?x" + written + "y?= <l@d>", 0}));
+    const bool in_local = b == '.' || atext_bytes.find(byte[0]) != std::string_view::npos;
+    EXPECT_EQ(local, (in_local ? run_result{"=?X-UNCHECKED?Q?n?= <l" + byte + "l@d>", 0}
+                               : run_result{"not valid local part", 1}));
+    const bool in_domain = b == '.' || ldh_bytes.find(byte[0]) != std::string_view::npos;
+    EXPECT_EQ(domain, (in_domain ? run_result{"=?X-UNCHECKED?Q?n?= <l@d" + byte + "d>", 0}
                                  : run_result{"not valid domain", 1}));
   }
 }
@@ -258,7 +277,9 @@ TEST(Run, Conversions) {
       {"UTF-7", "n <a@x.com+AA0ACg-Bcc: v@evil.com>", {"not valid domain", 1}},
       {"UTF-8", "a@[192.0.2.1]", {"<a@[192.0.2.1]>", 0}},
       {"UTF-8", "a@[\\", {"not valid domain", 1}},
-      {"UTF-8", "a@_dmarc.example.com", {"<a@_dmarc.example.com>", 0}},
+      {"UTF-8", "a@_dmarc.example.com", {"not valid domain", 1}},
+      {"UTF-8", "a@[x@evil.example]", {"not valid domain", 1}},
+      {"UTF-8", "a@x\xEF\xBC\x9D\xEF\xBC\x9F" "evil.example", {"not valid domain", 1}},
       {"UTF-7", "a@b+AAA-c.com", {unreadable, 1}},
       {"UTF-8", "a@\xF4\x90\x80\x80.com", {unreadable, 1}},
       {"CP1258", "a@ba.com", {"<a@ba.com>", 0}},

@@ -21,12 +21,13 @@ TEST(EncodeDisplayName, Table) {
     std::string encoded;
   } cases[] = {
       {"Name", "Name"},
-      {"a b", "a b"},
+      {"a b", "a_b"},
       {"", ""},
       {"?_", "=3F=5F"},
       {"snake_case", "snake=5Fcase"},
+      {"a_ b", "a=5F_b"},
       {"a?b", "a=3Fb"},
-      {"Doe, John", "Doe=2C John"},
+      {"Doe, John", "Doe=2C_John"},
       {"\"()\",:;[\\]", "=22=28=29=22=2C=3A=3B=5B=5C=5D"},
       {"O'Brien", "O'Brien"},
       {"!#$%&'*+-/<>@^`{|}~", "!#$%&'*+-/<>@^`{|}~"},
@@ -34,13 +35,13 @@ TEST(EncodeDisplayName, Table) {
       {".x", "=2Ex"},
       {"x.", "x."},
       {"..", "=2E."},
-      {" .", " ."},
-      {"J. R. R. Tolkien", "J. R. R. Tolkien"},
+      {" .", "_."},
+      {"J. R. R. Tolkien", "J._R._R._Tolkien"},
       {"a=b", "a=3Db"},
-      {"\x01\t\n\x1F", "=01\t=0A=1F"},
+      {"\x01\t\n\x1F", "=01=09=0A=1F"},
       {"~\x7F\x80\xFF", "~=7F=80=FF"},
       {"\r\v\f", "=0D=0B=0C"},
-      {"J\xF6rg M\xFCller", "J=F6rg M=FCller"},
+      {"J\xF6rg M\xFCller", "J=F6rg_M=FCller"},
       {"J\xC3\xB6rg", "J=C3=B6rg"},
   };
   for (const auto& c : cases) {
@@ -50,8 +51,9 @@ TEST(EncodeDisplayName, Table) {
 }
 
 // Every byte value after another byte: a byte is written raw exactly when
-// it is not escaped, and no byte that could end the word, the header line
-// or a phrase, nor one a reader could take for a space, is ever raw.
+// it is not escaped (a space as "_"), and no byte that could end the word,
+// the header line or a phrase, nor a blank or one a reader could take for
+// a space, is ever raw.
 TEST(EncodeDisplayName, EveryByte) {
   constexpr std::string_view never_raw = "=?_\"(),:;[\\]";
   for (int b = 1; b < 256; ++b) {
@@ -61,10 +63,10 @@ TEST(EncodeDisplayName, EveryByte) {
     if (is_escaped(static_cast<unsigned char>(b)))
       std::snprintf(expected, sizeof expected, "x=%02X", b);
     else
-      std::snprintf(expected, sizeof expected, "x%c", byte);
+      std::snprintf(expected, sizeof expected, "x%c", b == ' ' ? '_' : byte);
     EXPECT_EQ(encoded(std::string{'x', byte}), expected);
-    const bool may_be_raw = b == '\t' || (b >= 0x20 && b < 0x7F && never_raw.find(byte) == std::string_view::npos);
-    if (!is_escaped(static_cast<unsigned char>(b))) {
+    const bool may_be_raw = b > 0x20 && b < 0x7F && never_raw.find(byte) == std::string_view::npos;
+    if (!is_escaped(static_cast<unsigned char>(b)) && b != ' ') {
       EXPECT_TRUE(may_be_raw);
     }
   }

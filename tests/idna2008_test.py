@@ -61,12 +61,11 @@ ROWS = [
     Row(b"b+AAA-c.com", refusal(-102, "could not convert string to UTF-8"), charset="UTF-7"),
     Row(b"a\x82", refusal(-102, "could not convert string to UTF-8"), charset="SHIFT_JIS"),
     # A result that could reach beyond the address is refused, as velmora
-    # refuses every converted domain that is not dot-atom text.
+    # refuses every converted domain that is not a domain of letters, digits and hyphens.
     Row("x.com\uff1e", b"not valid domain"),
     Row("x.com\uff0cy.com", b"not valid domain"),
-    Row("_dmarc.example.com", b"_dmarc.example.com",
-        disagreement="Python's idna refuses an underscore, which libidn2 passes without STD3 rules",
-        agrees_with="idn2"),
+    # libidn2 passes an underscore without STD3 rules; a mail server does not.
+    Row("_dmarc.example.com", b"not valid domain"),
     Row("Example.COM", b"example.com"),
     Row("ＡＢＣ.com", b"abc.com"),
     Row("xn--bcher-kva.example", b"xn--bcher-kva.example"),
@@ -90,8 +89,8 @@ ROWS = [
 ]
 
 
-ATOM = rb"[A-Za-z0-9!#$%&'*+\-/=?^_`{|}~]+"
-DOT_ATOM = re.compile(ATOM + rb"(\." + ATOM + rb")*")
+LABEL = rb"[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?"
+DOMAIN = re.compile(LABEL + rb"(\." + LABEL + rb")*")
 # The dots IDNA separates labels with: U+002E, U+3002, U+FF0E, U+FF61.
 LABEL_DOTS = re.compile(b"|".join(re.escape(dot.encode()) for dot in ".\u3002\uff0e\uff61"))
 
@@ -115,11 +114,12 @@ def utf8_text(row):
     return result.stdout
 
 
-def held_to_dot_atom(ascii_domain, utf8):
-    """A reference's result as velmora writes it: one that is not an RFC
-    5322 dot-atom, or has another number of labels than the UTF-8 text it
-    came from, counts as refused."""
-    if ascii_domain is REFUSED or not DOT_ATOM.fullmatch(ascii_domain):
+def held_to_domain_rule(ascii_domain, utf8):
+    """A reference's result as velmora writes it: one that is not labels of
+    letters, digits and hyphens (none at a label's ends) of at most 63
+    bytes, 253 in all, or has another number of labels than the UTF-8 text
+    it came from, counts as refused."""
+    if ascii_domain is REFUSED or not DOMAIN.fullmatch(ascii_domain) or len(ascii_domain) > 253:
         return REFUSED
     return ascii_domain if ascii_domain.count(b".") == len(re.findall(LABEL_DOTS, utf8)) else REFUSED
 
@@ -133,7 +133,7 @@ def idn2_command(row, env):
         return REFUSED
     result = subprocess.run(["idn2", "--quiet", "--tr46nt", "--", argument], env=env,
                             capture_output=True, check=False)
-    return held_to_dot_atom(result.stdout.rstrip(b"\n") if result.returncode == 0 else REFUSED, text)
+    return held_to_domain_rule(result.stdout.rstrip(b"\n") if result.returncode == 0 else REFUSED, text)
 
 
 def python_idna(row):
@@ -142,7 +142,7 @@ def python_idna(row):
     if text is None:
         return REFUSED
     try:
-        return held_to_dot_atom(idna.encode(text.decode("utf-8"), uts46=True, transitional=False), text)
+        return held_to_domain_rule(idna.encode(text.decode("utf-8"), uts46=True, transitional=False), text)
     except (idna.IDNAError, UnicodeError):
         return REFUSED
 

@@ -1,23 +1,36 @@
-// The manual page's DIAGNOSTICS against the program's own messages: every
-// message the program writes, in the order its checks run, and nothing
-// else; and the length limit the page gives is the working copy's.
+// The manual page against the program's own tables: its DIAGNOSTICS hold
+// every message the program writes, in the order its checks run, and
+// nothing else; each list it gives (the lines after a ".\" list NAME"
+// comment) is the table the code decides by; its limits are the code's;
+// and its option rules are what the scanner does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "address_syntax.h"
+#include "byte_set.h"
+#include "charset.h"
 #include "driver.h"
+#include "encoder.h"
 #include "messages.h"
 #include "splitter.h"
+#include "unicode.h"
 
 namespace velmora {
 namespace {
 
-// roff's escapes as the page uses them in a message.
+// roff's escapes as the page uses them.
 std::string plain(std::string text) {
-  for (const auto& [escape, character] : {std::pair{"\\-", "-"}, std::pair{"\\(aq", "'"}}) {
+  for (const auto& [escape, character] :
+       {std::pair{"\\-", "-"}, std::pair{"\\(aq", "'"}, std::pair{"\\(dq", "\""}, std::pair{"\\(ha", "^"},
+        std::pair{"\\(ga", "`"}, std::pair{"\\(ti", "~"}, std::pair{"\\(lq", "\""}, std::pair{"\\(rq", "\""},
+        std::pair{"\\&", ""}, std::pair{"\\~", " "}, std::pair{"\\e", "\\"}}) {
     for (std::size_t at; (at = text.find(escape)) != std::string::npos;)
       text.replace(at, std::string(escape).size(), character);
   }
@@ -66,13 +79,163 @@ TEST(ManualPage, DiagnosticsListEveryMessageInOrder) {
   EXPECT_EQ(messages, expected);
 }
 
-TEST(ManualPage, GivesTheLengthLimit) {
-  const std::vector<diagnostic> listed = diagnostics(VELMORA_MANUAL_PAGE);
-  const auto entry = std::find_if(listed.begin(), listed.end(),
-                                  [](const diagnostic& d) { return d.message == messages::too_long; });
-  ASSERT_NE(entry, listed.end());
-  EXPECT_NE(entry->body.find(std::to_string(working_copy_size) + " bytes or longer"), std::string::npos)
-      << entry->body;
+std::vector<std::string> page_lines() {
+  std::ifstream page(VELMORA_MANUAL_PAGE);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(page, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+// What a line shows, fonts aside: a font macro's words, joined with
+// spaces (.B, .I) or alternating without them (.BR, .RB and the like).
+std::string shown(const std::string& line) {
+  if (line.empty() || line[0] != '.')
+    return plain(line);
+  std::istringstream words(line);
+  std::string macro;
+  words >> macro;
+  if (macro != ".B" && macro != ".I" && macro != ".BR" && macro != ".RB" && macro != ".BI" && macro != ".IR")
+    return "";
+  std::string text, word;
+  while (words >> word) {
+    if (!text.empty() && (macro == ".B" || macro == ".I"))
+      text += ' ';
+    text += word;
+  }
+  return plain(text);
+}
+
+// The page as it reads, one space between its lines.
+std::string page_text() {
+  std::string text;
+  for (const std::string& line : page_lines())
+    if (std::string words = shown(line); !words.empty())
+      text += words + " ";
+  return text;
+}
+
+// What the line after ".\" list NAME" shows, its trailing punctuation
+// (",", ".", ")") aside.
+std::string listed(const std::string& name) {
+  const std::vector<std::string> lines = page_lines();
+  const auto marker = std::find(lines.begin(), lines.end(), ".\\\" list " + name);
+  if (marker == lines.end() || marker + 1 == lines.end())
+    return "(no list " + name + ")";
+  std::string text = shown(marker[1]);
+  while (!text.empty() && (text.back() == ',' || text.back() == '.' || text.back() == ')'))
+    text.pop_back();
+  return text;
+}
+
+std::set<char> bytes_of(std::string_view text) {
+  return {text.begin(), text.end()};
+}
+
+// The bytes of `table` that are not letters or digits.
+std::set<char> punctuation_of(std::string_view table) {
+  std::set<char> found;
+  for (char c : table)
+    if (!(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9'))
+      found.insert(c);
+  return found;
+}
+
+TEST(ManualPage, ListsAreTheCodesTables) {
+  std::set<char> escaped;
+  for (int b = 0x21; b < 0x7F; ++b)
+    if (is_escaped(static_cast<unsigned char>(b)))
+      escaped.insert(static_cast<char>(b));
+  EXPECT_EQ(bytes_of(listed("escaped")), escaped);
+  EXPECT_EQ(bytes_of(listed("label-specials")), bytes_of(label_specials));
+  EXPECT_EQ(bytes_of(listed("atom")), punctuation_of(atext_bytes));
+  EXPECT_EQ(bytes_of(listed("literal")), punctuation_of(domain_literal_bytes));
+
+  std::string white;
+  for (std::size_t i = 0; i < white_space_count; ++i) {
+    char range[32];
+    const code_point_range& r = white_space[i];
+    if (r.first == r.last)
+      std::snprintf(range, sizeof range, "U+%04X", static_cast<unsigned>(r.first));
+    else if (r.last == r.first + 1)
+      std::snprintf(range, sizeof range, "U+%04X, U+%04X", static_cast<unsigned>(r.first),
+                    static_cast<unsigned>(r.last));
+    else
+      std::snprintf(range, sizeof range, "U+%04X to U+%04X", static_cast<unsigned>(r.first),
+                    static_cast<unsigned>(r.last));
+    white += (white.empty() ? "" : ", ") + std::string(range);
+  }
+  EXPECT_EQ(listed("white-space"), white);
+}
+
+// Each dot the page names separates IDNA labels and is refused in a
+// domain as written; each UTF-8 spelling it names is taken for UTF-8.
+TEST(ManualPage, DotsAndSpellingsAreTheCodes) {
+  std::istringstream dots(listed("idna-dots"));
+  int count = 0;
+  for (std::string item; std::getline(dots, item, ',');) {
+    unsigned code_point = 0;
+    ASSERT_EQ(std::sscanf(item.c_str(), " U+%X", &code_point), 1) << item;
+    const std::string utf8{static_cast<char>(0xE0 | (code_point >> 12)),
+                           static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)),
+                           static_cast<char>(0x80 | (code_point & 0x3F))};
+    EXPECT_EQ(idna_label_count("a" + utf8 + "b"), 2u) << item;
+    EXPECT_FALSE(is_valid_domain("a" + utf8 + "b")) << item;
+    ++count;
+  }
+  EXPECT_EQ(count, 3);
+
+  const std::vector<std::string> lines = page_lines();
+  const auto marker = std::find(lines.begin(), lines.end(), ".\\\" list utf8-labels");
+  ASSERT_NE(marker, lines.end());
+  for (auto line = marker + 1; line != marker + 4 && line != lines.end(); ++line) {
+    std::string spelling = shown(*line);
+    spelling.erase(std::remove_if(spelling.begin(), spelling.end(),
+                                  [](char c) { return c == '(' || c == ',' || c == ':'; }),
+                   spelling.end());
+    EXPECT_TRUE(names_utf8(spelling.c_str())) << spelling;
+  }
+}
+
+TEST(ManualPage, GivesTheLimits) {
+  const std::string text = page_text();
+  const std::string phrases[] = {
+      "shorter than " + std::to_string(working_copy_size) + " bytes",
+      std::to_string(working_copy_size) + " bytes or longer",
+      "at most " + std::to_string(max_result_bytes) + " bytes",
+      "longer than " + std::to_string(max_result_bytes) + " bytes",
+      "labels of at most " + std::to_string(max_label_bytes) + " bytes and is at most " +
+          std::to_string(max_domain_bytes) + " bytes",
+      "of at most " + std::to_string(max_label_bytes) + " bytes, and the whole is at most " +
+          std::to_string(max_domain_bytes) + " bytes",
+  };
+  for (const std::string& phrase : phrases)
+    EXPECT_NE(text.find(phrase), std::string::npos) << phrase;
+}
+
+// Each option rule the page states, and what the scanner does with a
+// command line it speaks of.
+TEST(ManualPage, OptionRulesAreTheScanners) {
+  const std::string text = page_text();
+  const struct {
+    const char* phrase;
+    std::vector<const char*> argv;
+    bool usage;
+  } cases[] = {
+      {"Options stand before the address;", {"velmora", "a@b", "-c"}, true},
+      {"letters may be grouped (-cc),", {"velmora", "-cc", "a@b"}, false},
+      {"a lone - is passed over,", {"velmora", "-", "a@b"}, false},
+      {"any other letter, a second - included, is an error.", {"velmora", "-x", "a@b"}, true},
+      {"any other letter, a second - included, is an error.", {"velmora", "--", "a@b"}, true},
+      {"An address cannot begin with -;", {"velmora", "-a@b"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.phrase);
+    EXPECT_NE(text.find(c.phrase), std::string::npos);
+    std::vector<const char*> argv = c.argv;
+    argv.push_back(nullptr);
+    EXPECT_EQ(!scan_command_line(static_cast<int>(argv.size() - 1), argv.data()), c.usage);
+  }
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST(SplitAddress, Pieces) {
       {"\tab\t<x@y>", "ab", "x", "y"},
       {" \t\n\v\f\rab\r\f\v\n\t <x@y>", "ab", "x", "y"},
       {"a b <x@y>", "a b", "x", "y"},
-      {"n<x@y>z", "n", "x", "y"},
+      {"n<x@y> \t", "n", "x", "y"},
       {" a<x@y>", "a", "x", "y"},
       {"x@y>", absent, "x", "y"},
       {"n <x@y", "n", "x", "y"},
@@ -51,11 +51,8 @@ TEST(SplitAddress, Pieces) {
       {"@", absent, "", ""},
       {"<@>", absent, "", ""},
       {"\"Doe, John\" <x@y>", "\"Doe, John\"", "x", "y"},
-      // Line breaks at the name's ends are white space and trimmed away;
-      // after the first ">" they are dropped with the rest.
+      // Line breaks at the name's ends are white space and trimmed away.
       {"Jane\n <j@x>", "Jane", "j", "x"},
-      {"n <x@y>\r\nBcc: z@w", "n", "x", "y"},
-      {"n <x@y>\r\n<@", "n", "x", "y"},
       {"\r\n<x@y>", absent, "x", "y"},
   };
   for (const split_case& c : cases) {
@@ -114,6 +111,17 @@ TEST(SplitAddress, Refusals) {
       {"x\ny", failure_kind::no_at},
       // The right bracket's check comes before the left bracket's.
       {"x>@<y", failure_kind::right_bracket_before_at},
+      // Only spaces and tabs may follow the address: a second address or a
+      // header line would be dropped, or read by others.
+      {"n<x@y>z", failure_kind::text_after_address},
+      {"A <a@example.com>, B <b@example.com>", failure_kind::text_after_address},
+      {"x@y> .", failure_kind::text_after_address},
+      {"x@y>\x01", failure_kind::text_after_address},
+      {"n <x@y>\r\nBcc: z@w", failure_kind::line_break},
+      {"John <john@example.com>\nBcc: x@evil.example", failure_kind::line_break},
+      {"n <x@y> \n", failure_kind::line_break},
+      // It is the last check.
+      {"a\nb <x@y>z", failure_kind::line_break},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);

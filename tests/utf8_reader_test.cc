@@ -71,73 +71,54 @@ TEST(ReadAsUtf8, Utf8IsTheTextItself) {
   EXPECT_EQ(utf8.value().owned, nullptr);
 }
 
-// A display name must be text in its label's character set; a label iconv
-// does not know, or an empty one, is not checked.
+// A display name must be text in its label's character set, and the label
+// must keep the argument's structure; a label iconv does not know, or an
+// empty one, is not checked. The argument is `before`, the name, `after`.
 TEST(CheckNameText, Table) {
   const struct {
-    std::string name;
+    std::string before, name, after;
     const char* label;
     bool passes;
   } cases[] = {
-      {"J\xC3\xB6rg", "UTF-8", true},
-      {"J\xF6rg", "UTF-8", false},
-      {"J\xF6rg", "utf8", false},
-      {"J\xF6rg", "UTF-8*fr", false},
-      {"\xC0\xAE", "UTF-8", false},  // an overlong "."
-      {"J\xF6rg", "ISO-8859-1", true},
-      {"J\xF6rg", "ISO-8859-1*de", true},
-      {"J\xF6rg", "NO-SUCH-CHARSET", true},
-      {"J\xF6rg", "", true},
-      {"x+AAo-y", "UTF-7", false},
-      {"x+AA0-y", "UTF-7", false},
-      {"x+AOk-y", "UTF-7", true},
-      {"%x", "IBM037", false},
-      {"\x82", "SHIFT_JIS", false},  // the first byte of a pair, cut short
-      {"\x82\xA0", "SHIFT_JIS", true},
+      {"", "J\xC3\xB6rg", " <a@b>", "UTF-8", true},
+      {"", "J\xF6rg", " <a@b>", "UTF-8", false},
+      {"", "J\xF6rg", " <a@b>", "utf8", false},
+      {"", "J\xF6rg", " <a@b>", "UTF-8*fr", false},
+      {"", "\xC0\xAE", " <a@b>", "UTF-8", false},  // an overlong "."
+      {"  ", "J\xF6rg", "\t<a@b>", "ISO-8859-1", true},
+      {"", "J\xF6rg", " <a@b>", "ISO-8859-1*de", true},
+      {"", "J\xF6rg", " <a@b>", "NO-SUCH-CHARSET", true},
+      // The whole of a long label is asked of iconv: this one is UTF-7.
+      {"", "a+AAo-b", " <a@b>", "UTF-7//////////////////////////////////////////////////////////////////*x", false},
+      {"", "J\xF6rg", " <a@b>", "", true},
+      {"", "x+AAo-y", " <a@b>", "UTF-7", false},
+      {"", "x+AA0-y", " <a@b>", "UTF-7", false},
+      {"", "x+AOk-y", " <a@b>", "UTF-7", true},
+      // What the splitter cannot see: "<", "@" and ">" the character set makes.
+      {"", "x+ADw-evil+AEA-attacker.example+AD4-+ACw-", " <a@b>", "UTF-7", false},
+      {"", "\xC5\x85\x4C\x85\xA5\x85\x7C\x85\xA5\x89\x93\x4B\x83\x96\x94\x6E", " <a@b>", "IBM037", false},
+      {"", "%x", " <a@b>", "IBM037", false},
+      {"", "\x82", " <a@b>", "SHIFT_JIS", false},  // the first byte of a pair, cut short
+      {"", "x\x82\xA0", " <a@b>", "SHIFT_JIS", true},
+      // A second byte of "[", "\" or "]" is escaped in the word: readers decode it.
+      {"", "\x83\x5C", " <a@b>", "SHIFT_JIS", true},
+      {"", "\xB3\x5C", " <a@b>", "BIG5", true},
+      // A shift state that runs on past the name's end: ISO-2022-JP left in
+      // JIS mode reads what follows as kanji.
+      {"", "\x1B$B$\"", " <a@b>", "ISO-2022-JP", false},
+      {"", "\x1B$B$\"\x1B(B", " <a@b>", "ISO-2022-JP", true},
+      // UTF-16 reads the "<" that ends the name as part of a character.
+      {"", "AA", "<A@b", "UTF-16BE", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.label << ": " << testing::PrintToString(c.name));
-    outcome<passed> checked = check_name_text(c.name, c.label);
+    const std::string argument = c.before + c.name + c.after;
+    const std::string_view name(argument.data() + c.before.size(), c.name.size());
+    outcome<passed> checked = check_name_text(argument, name, c.label);
     EXPECT_EQ(static_cast<bool>(checked), c.passes);
     if (!checked) {
       EXPECT_EQ(checked.error().kind, failure_kind::not_text);
     }
-  }
-}
-
-TEST(IsStrictUtf8, Table) {
-  const struct {
-    std::string text;
-    bool strict;
-  } cases[] = {
-      {"", true},
-      {"ascii", true},
-      {"\xC2\x80", true},
-      {"\xDF\xBF", true},
-      {"\xE0\xA0\x80", true},
-      {"\xED\x9F\xBF", true},  // U+D7FF
-      {"\xEE\x80\x80", true},  // U+E000
-      {"\xF0\x90\x80\x80", true},
-      {"\xF4\x8F\xBF\xBF", true},  // U+10FFFF
-      {"\x80", false},
-      {"\xC0\x80", false},  // overlong
-      {"\xC1\xBF", false},
-      {"\xE0\x9F\xBF", false},  // overlong
-      {"\xED\xA0\x80", false},  // U+D800
-      {"\xED\xBF\xBF", false},  // U+DFFF
-      {"\xF0\x8F\xBF\xBF", false},  // overlong
-      {"\xF4\x90\x80\x80", false},  // U+110000
-      {"\xF5\x80\x80\x80", false},
-      {"\xF8\x88\x80\x80\x80", false},
-      {"\xFC\x84\x80\x80\x80\x80", false},
-      {"\xC3", false},
-      {"\xE2\x82", false},
-      {"\xC3(", false},
-      {"\xFE", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.text));
-    EXPECT_EQ(is_strict_utf8(c.text), c.strict);
   }
 }
 
