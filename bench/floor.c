@@ -60,6 +60,9 @@ int main(int argc, char **argv) {
     if (charset == NULL) {
       locale = newlocale(LC_CTYPE_MASK, "", (locale_t)0);
       charset = locale ? nl_langinfo_l(CODESET, locale) : "UTF-8";
+      /* The C locale's codeset says nothing of the text: UTF-8. */
+      if (strcmp(charset, nl_langinfo(CODESET)) == 0)
+        charset = "UTF-8";
     }
   }
 

@@ -71,54 +71,90 @@ std::string_view without_blanks(std::string_view text) {
   return text;
 }
 
+// Strict UTF-8 of code points that read as text: no C1 control and none of
+// the White_Space code points above U+007F.
+bool is_text_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    std::size_t length = b < 0x80 ? 1 : b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF5 ? 4 : 0;
+    if (length == 0 || i + length > text.size())
+      return false;
+    char32_t cp = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
+    for (std::size_t k = 1; k < length; ++k) {
+      const unsigned char c = static_cast<unsigned char>(text[i + k]);
+      if ((c & 0xC0) != 0x80)
+        return false;
+      cp = cp << 6 | (c & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || (cp >= 0x80 && cp <= 0x9F) ||
+        cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
+        cp == 0x202F || cp == 0x205F || cp == 0x3000)
+      return false;
+    i += length;
+  }
+  return true;
+}
+
 // A user as one address holds it: atext and dots, or one quoted string of
-// at least one byte with no bare control byte, '"' or '\\'.
+// at least one byte with no bare control byte, '"' or '\\'; no "=?" of an
+// encoded word, even with the quoted pairs read.
 bool is_one_user(std::string_view local) {
   local = without_blanks(local);
-  if (local.empty())
+  if (local.empty() || local.find("=?") != std::string_view::npos || !is_text_utf8(local))
     return false;
   if (local.front() != '"')
     return std::all_of(local.begin(), local.end(), [](char c) { return c == '.' || is_atext(c, true); });
   if (local.size() < 3 || local.back() != '"')
     return false;
+  std::string unquoted;
   for (std::size_t i = 1; i + 1 < local.size(); ++i) {
     const unsigned char b = static_cast<unsigned char>(local[i]);
     if (b == '\\')
       ++i;
     else if (b == '"' || (b < 0x20 && b != '\t') || b == 0x7F)
       return false;
+    unquoted += local[i];
   }
-  return true;
+  return unquoted.find("=?") == std::string::npos;
 }
 
-// Labels of atext joined by single dots, none empty; or a domain literal.
+bool is_ldh(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// Labels of letters, digits and hyphens (and, unless converted, UTF-8
+// text) joined by single dots, none empty nor with a hyphen at an end, in
+// DNS's lengths when all ASCII; or a domain literal of letters, digits,
+// ".", ":" and "-".
 bool is_one_domain(std::string_view domain, bool converted) {
   domain = without_blanks(domain);
-  if (domain.size() >= 2 && domain.front() == '[' && domain.back() == ']')
-    return std::all_of(domain.begin() + 1, domain.end() - 1, [](char c) {
-      return c > ' ' && c < 0x7F && c != '[' && c != ']' && c != '\\';
-    });
-  bool label_empty = true;
-  for (char c : domain) {
-    if (c == '.') {
-      if (label_empty)
-        return false;
-      label_empty = true;
-    } else if (is_atext(c, !converted)) {
-      label_empty = false;
-    } else {
+  if (domain.size() >= 3 && domain.front() == '[' && domain.back() == ']')
+    return std::all_of(domain.begin() + 1, domain.end() - 1,
+                       [](char c) { return is_ldh(c) || c == '.' || c == ':'; });
+  const bool ascii = std::none_of(domain.begin(), domain.end(), [](char c) { return c & 0x80; });
+  if ((ascii && domain.size() > 253) || (!ascii && (converted || !is_text_utf8(domain))))
+    return false;
+  for (std::size_t start = 0;;) {
+    std::size_t dot = std::min(domain.find('.', start), domain.size());
+    std::string_view label = domain.substr(start, dot - start);
+    if (label.empty() || label.front() == '-' || label.back() == '-' || (ascii && label.size() > 63) ||
+        !std::all_of(label.begin(), label.end(), [](char c) { return is_ldh(c) || (c & 0x80); }))
       return false;
-    }
+    if (dot == domain.size())
+      return true;
+    start = dot + 1;
   }
-  return !label_empty;
 }
 
 // A whole result: "=?LABEL?Q?TEXT?= " (LABEL the character set given, of
 // label bytes; TEXT without a line break, raw or escaped) before
-// "<LOCAL@DOMAIN>", nothing holding CR or LF; LOCAL one user and DOMAIN one
-// domain, of ASCII alone when -c converted it.
+// "<LOCAL@DOMAIN>", nothing holding CR or LF, at most 969 bytes in all;
+// TEXT without a blank; LOCAL one user and DOMAIN one domain, of ASCII
+// alone when -c converted it.
 bool is_result(std::string_view output, const std::string& charset, bool converted) {
-  if (output.empty() || output.back() != '>' || output.find_first_of("\r\n") != std::string_view::npos)
+  if (output.empty() || output.size() > 969 || output.back() != '>' ||
+      output.find_first_of("\r\n") != std::string_view::npos)
     return false;
   std::string_view address = output;
   if (output.front() != '<') {
@@ -134,7 +170,8 @@ bool is_result(std::string_view output, const std::string& charset, bool convert
     if (word_end == std::string_view::npos)
       return false;
     std::string_view text = output.substr(label_end + 3, word_end - label_end - 3);
-    if (text.find("=0A") != std::string_view::npos || text.find("=0D") != std::string_view::npos)
+    if (text.find("=0A") != std::string_view::npos || text.find("=0D") != std::string_view::npos ||
+        text.find_first_of(" \t") != std::string_view::npos)
       return false;
     address = output.substr(word_end + 3);
   }
@@ -198,6 +235,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool result = is_result(output, charset ? charset : "UTF-8", converted);
   require(result || output == usage || fuzz::is_fixed_message(output) || is_conversion_message(output));
   require((status == 0) == result);
+  // Nothing but blanks followed the address's ">".
+  if (status == 0) {
+    const std::string& address = arguments.back();
+    const std::size_t right = address.find('>');
+    require(right == std::string::npos || address.find_first_not_of(" \t", right + 1) == std::string::npos);
+  }
   require(status == 0 || status == 1);
   // The program reads its environment and never changes it.
   const char* after = std::getenv("CHARSET");

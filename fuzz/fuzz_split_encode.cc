@@ -37,8 +37,11 @@ void check_escaped(std::string_view name, std::string_view escaped) {
   std::string decoded;
   for (std::size_t i = 0; i < escaped.size(); ++i) {
     char c = escaped[i];
-    require(c == ' ' || c == '\t' || (c > ' ' && c < 0x7F));
-    require(c != '?' && c != '_');
+    require(c > ' ' && c < 0x7F && c != '?');
+    if (c == '_') {
+      decoded += ' ';
+      continue;
+    }
     if (c != '=') {
       decoded += c;
       continue;
@@ -71,6 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const velmora::address_parts& parts = split.value();
+  // Nothing but blanks followed the first ">".
+  const char* right = static_cast<const char*>(std::memchr(data, '>', length));
+  if (right != nullptr)
+    for (const char* c = right + 1; c < reinterpret_cast<const char*>(data) + length; ++c)
+      require(*c == ' ' || *c == '\t');
   require(points_into(parts.local_part, copy, length) && points_into(parts.domain, copy, length));
   require(!has_line_break(parts.local_part) && !has_line_break(parts.domain));
   if (parts.display_name.data() != nullptr) {

@@ -17,6 +17,10 @@ bool is_eight_bit(char c) {
 // Bytes above 0x7F: strict UTF-8 of code points that read as text.
 bool is_address_text(std::string_view text, bool in_domain) {
   while (!text.empty()) {
+    if (!is_eight_bit(text[0])) {
+      text.remove_prefix(1);
+      continue;
+    }
     const decoded next = decode_utf8(text);
     if (next.length == 0 || !is_address_code_point(next.code_point, in_domain))
       return false;
@@ -29,8 +33,13 @@ bool is_printable_or_blank(unsigned char b) {
   return b == '\t' || (b >= 0x20 && b < 0x7F);
 }
 
+// (Loops of its own here and below: the common run binds no C library
+// search function for them.)
 bool has_encoded_word_start(std::string_view text) {
-  return text.find("=?") != std::string_view::npos;
+  for (std::size_t i = 1; i < text.size(); ++i)
+    if (text[i - 1] == '=' && text[i] == '?')
+      return true;
+  return false;
 }
 
 // A quoted string with at least one byte inside: no control byte but tab,
@@ -79,11 +88,13 @@ bool is_dotted_labels(std::string_view text, bool eight_bit) {
   if (ascii && text.size() > max_domain_bytes)
     return false;
   for (;;) {
-    const std::size_t dot = text.find('.');
-    const std::string_view label(text.data(), dot == std::string_view::npos ? text.size() : dot);
+    std::size_t dot = 0;
+    while (dot < text.size() && text[dot] != '.')
+      ++dot;
+    const std::string_view label(text.data(), dot);
     if (!is_label(label, eight_bit) || (ascii && label.size() > max_label_bytes))
       return false;
-    if (dot == std::string_view::npos)
+    if (dot == text.size())
       return true;
     text.remove_prefix(dot + 1);
   }

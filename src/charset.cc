@@ -2,7 +2,6 @@
 
 #include <langinfo.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,19 +24,26 @@ const char* ctype_locale_name() {
 // Whether a locale name's codeset (after ".", up to "@" or the end) is
 // UTF-8 as glibc normalises codesets: letters and digits only, in any case.
 bool codeset_names_utf8(const char* locale) {
-  const char* codeset = std::strchr(locale, '.');
-  if (codeset == nullptr)
+  while (*locale != '\0' && *locale != '.')
+    ++locale;
+  if (*locale == '\0')
     return false;
   const char* utf8 = "utf8";
-  for (const char* c = codeset + 1; *c != '\0' && *c != '@'; ++c) {
-    const unsigned char b = static_cast<unsigned char>(*c);
-    if (!std::isalnum(b))
+  for (const char* c = locale + 1; *c != '\0' && *c != '@'; ++c) {
+    const char lower = (*c >= 'A' && *c <= 'Z') ? static_cast<char>(*c + ('a' - 'A')) : *c;
+    if (!((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9')))
       continue;
-    if (*utf8 == '\0' || std::tolower(b) != *utf8)
+    if (*utf8 == '\0' || lower != *utf8)
       return false;
     ++utf8;
   }
   return *utf8 == '\0';
+}
+
+// Whether `name` is the C locale's: "C" or "POSIX".
+bool is_c_locale(const char* name) {
+  return (name[0] == 'C' && name[1] == '\0') ||
+         (name[0] == 'P' && name[1] == 'O' && name[2] == 'S' && name[3] == 'I' && name[4] == 'X' && name[5] == '\0');
 }
 
 }  // namespace
@@ -49,8 +55,7 @@ outcome<charset_name> user_charset() {
   // The C locale, and a locale whose name says UTF-8, are UTF-8 without
   // loading the locale: the most common run does not pay for it.
   const char* locale_name = ctype_locale_name();
-  if (locale_name == nullptr || std::strcmp(locale_name, "C") == 0 || std::strcmp(locale_name, "POSIX") == 0 ||
-      codeset_names_utf8(locale_name))
+  if (locale_name == nullptr || is_c_locale(locale_name) || codeset_names_utf8(locale_name))
     return charset_name{};
 
   // Ask for the locale the environment names without switching to it: the

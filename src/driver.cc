@@ -36,7 +36,7 @@ bool copy_address(const char* address, working_copy& copy) {
 struct written_domain {
   blank_framed framed;
   const char* text = nullptr;
-  int length = 0;
+  std::size_t length = 0;
   malloced_string owned;
 };
 
@@ -48,7 +48,7 @@ outcome<written_domain> prepare_domain(const char* domain, bool convert, const c
   written.framed = frame_blanks(domain);
   const std::string_view core = written.framed.core;
   written.text = core.data();
-  written.length = static_cast<int>(core.size());
+  written.length = core.size();
   if (!convert || !converts_domain || core.starts_with('[')) {
     if (!is_valid_domain(core))
       return failure_kind::bad_domain;
@@ -64,7 +64,7 @@ outcome<written_domain> prepare_domain(const char* domain, bool convert, const c
       return converted.error();
     written.owned = std::move(converted.value());
     written.text = written.owned.get();
-    written.length = static_cast<int>(std::strlen(written.text));
+    written.length = std::strlen(written.text);
   }
   return written;
 }
@@ -108,24 +108,21 @@ outcome<passed> format_address(const command_line& command, std::FILE* out) {
   const written_domain& domain = prepared.value();
   const blank_framed& framed = domain.framed;
 
-  // The whole result is made before any of it is written, so that one
+  // The result's length is known before any of it is written, so that one
   // too long for a header line writes nothing.
-  char result[max_result_bytes + 1];
-  int length = 0;
-  if (has_name) {
-    escaped_name escaped;
-    length = std::snprintf(result, sizeof result, "=?%s?Q?%s?= ", charset.name,
-                           encode_display_name(parts.display_name, escaped).data());
-    if (length < 0 || static_cast<std::size_t>(length) > max_result_bytes)
-      return failure_kind::too_long;
-  }
-  const int address_length =
-      std::snprintf(result + length, sizeof result - static_cast<std::size_t>(length), "<%s@%.*s%.*s%.*s>",
-                    parts.local_part, static_cast<int>(framed.leading.size()), framed.leading.data(),
-                    domain.length, domain.text, static_cast<int>(framed.trailing.size()), framed.trailing.data());
-  if (address_length < 0 || static_cast<std::size_t>(length + address_length) > max_result_bytes)
+  escaped_name escaped;
+  const std::string_view word = has_name ? encode_display_name(parts.display_name, escaped) : std::string_view();
+  const std::size_t leading = framed.leading.size(), trailing = framed.trailing.size();
+  const std::size_t address_bytes = std::strlen(parts.local_part) + leading + domain.length + trailing + 3;
+  const std::size_t word_bytes = has_name ? std::strlen(charset.name) + word.size() + 8 : 0;
+  if (word_bytes + address_bytes > max_result_bytes)
     return failure_kind::too_long;
-  std::fwrite(result, 1, static_cast<std::size_t>(length + address_length), out);
+  // One call writes it all: the encoded word's pieces are empty without a
+  // name.
+  std::fprintf(out, "%s%s%s%s%s<%s@%.*s%.*s%.*s>", has_name ? "=?" : "", has_name ? charset.name : "",
+               has_name ? "?Q?" : "", word.data() ? word.data() : "", has_name ? "?= " : "", parts.local_part,
+               static_cast<int>(leading), framed.leading.data(), static_cast<int>(domain.length), domain.text,
+               static_cast<int>(trailing), framed.trailing.data());
   return passed{};
 }
 

@@ -21,11 +21,12 @@ namespace {
 constexpr byte_set escaped_printable("=?_\"(),:;[\\]");
 
 // How one byte is written inside the encoded word: the byte itself, or "="
-// and two upper-case hex digits.
+// and two upper-case hex digits; four bytes, copied as one.
 struct written_form {
   char text[3];
   unsigned char length;
 };
+static_assert(sizeof(written_form) == 4);
 
 constexpr std::array<written_form, 256> make_forms() {
   constexpr char hex_digits[] = "0123456789ABCDEF";
@@ -52,18 +53,20 @@ bool is_escaped(unsigned char b) {
 
 std::string_view encode_display_name(std::string_view name, escaped_name& out) {
   char* cursor = out.data();
-  std::size_t i = 0;
+  const auto* in = reinterpret_cast<const unsigned char*>(name.data());
+  const auto* const end = in + name.size();
   // A "." is escaped only as the name's first byte.
-  if (!name.empty() && name[0] == '.') {
+  if (in != end && *in == '.') {
     cursor = std::copy_n("=2E", 3, cursor);
-    i = 1;
+    ++in;
   }
-  for (; i < name.size(); ++i) {
-    const written_form& form = forms[static_cast<unsigned char>(name[i])];
-    // All three bytes are copied and the cursor moves by the form's length:
-    // what lies past it is overwritten by the next form or the terminator,
-    // and `out` has room for three bytes per byte of the name.
-    std::memcpy(cursor, form.text, sizeof form.text);
+  for (; in != end; ++in) {
+    // All four bytes of the form are copied and the cursor moves by its
+    // length: what lies past it is overwritten by the next form or the
+    // terminator, and `out` has room for three bytes per byte of the name
+    // and one more.
+    const written_form& form = forms[*in];
+    std::memcpy(cursor, &form, sizeof form);
     cursor += form.length;
   }
   *cursor = '\0';

@@ -12,6 +12,7 @@ inline constexpr std::size_t max_name_bytes = 1023;
 // Room for the longest name with every byte escaped, and a terminator.
 using escaped_name = std::array<char, 3 * max_name_bytes + 1>;
 
+
 // Whether the encoded word writes byte `b` as "=" and two hex digits
 // wherever it stands in the name (a "." is escaped only as its first byte;
 // a space, not escaped, is written as "_").

@@ -11,7 +11,43 @@ bool is_c_space(char c) {
 }
 
 bool has_line_break(const char* text) {
-  return std::strpbrk(text, "\r\n") != nullptr;
+  return std::strchr(text, '\n') != nullptr || std::strchr(text, '\r') != nullptr;
+}
+
+// The first "@", "<" and ">" of the whole text (nullptr where there is
+// none), and whether a line break stands anywhere: before the first ">" it
+// may lie in a piece, after it in what follows the address.
+struct landmarks {
+  char* at = nullptr;
+  char* left = nullptr;
+  char* right = nullptr;
+  bool line_break = false;
+};
+
+// One pass of strcspn, the C library's vectorised search for any of a set
+// of bytes: a long argument is read once, not once for each byte searched,
+// and the run binds one C library function, not four.
+landmarks find_landmarks(char* text) {
+  landmarks found;
+  for (char* cursor = text;; ++cursor) {
+    cursor += std::strcspn(cursor, "@<>\r\n");
+    switch (*cursor) {
+      case '\0':
+        return found;
+      case '@':
+        found.at = found.at ? found.at : cursor;
+        break;
+      case '<':
+        found.left = found.left ? found.left : cursor;
+        break;
+      case '>':
+        found.right = found.right ? found.right : cursor;
+        break;
+      default:
+        found.line_break = true;
+        break;
+    }
+  }
 }
 
 // Trims the name that ends just before `end` in place: trailing whitespace
@@ -31,9 +67,10 @@ std::string_view trim_display_name(char* begin, char* end) {
 
 outcome<address_parts> split_address(char* working_copy) {
   // All three searches run over the whole text before anything is cut.
-  char* const at = std::strchr(working_copy, '@');
-  char* const left = std::strchr(working_copy, '<');
-  char* const right = std::strchr(working_copy, '>');
+  const landmarks found = find_landmarks(working_copy);
+  char* const at = found.at;
+  char* const left = found.left;
+  char* const right = found.right;
   if (at == nullptr)
     return failure_kind::no_at;
 
@@ -63,17 +100,19 @@ outcome<address_parts> split_address(char* working_copy) {
   // header but decodes to a name with a line break, which mail readers
   // mangle or refuse: no real name holds one, so it is refused there too.
   // One at the name's ends has been trimmed away.
-  if ((parts.display_name.data() != nullptr && has_line_break(parts.display_name.data())) ||
-      has_line_break(parts.local_part) || has_line_break(parts.domain))
+  if (found.line_break &&
+      ((parts.display_name.data() != nullptr && has_line_break(parts.display_name.data())) ||
+       has_line_break(parts.local_part) || has_line_break(parts.domain)))
     return failure_kind::line_break;
 
   // Whatever followed the address would be dropped without a word, or,
   // as a second address or a header line of its own, read by others.
   if (right != nullptr) {
     const char* rest = right + 1;
-    rest += std::strspn(rest, " \t");
+    while (*rest == ' ' || *rest == '\t')
+      ++rest;
     if (*rest != '\0')
-      return has_line_break(rest) ? failure_kind::line_break : failure_kind::text_after_address;
+      return found.line_break && has_line_break(rest) ? failure_kind::line_break : failure_kind::text_after_address;
   }
   return parts;
 }

@@ -37,28 +37,6 @@ const std::size_t folds_to_ascii_punctuation_count = std::size(folds_to_ascii_pu
 
 namespace {
 
-bool is_continuation(unsigned char b) {
-  return (b & 0xC0) == 0x80;
-}
-
-// The lowest and highest second byte of a sequence of three or four bytes
-// that `lead` starts: the range rules out overlong forms, surrogates
-// (U+D800 to U+DFFF) and code points above U+10FFFF.
-struct second_byte_range {
-  unsigned char low, high;
-};
-constexpr second_byte_range second_byte(unsigned char lead) {
-  if (lead == 0xE0)
-    return {0xA0, 0xBF};
-  if (lead == 0xED)
-    return {0x80, 0x9F};
-  if (lead == 0xF0)
-    return {0x90, 0xBF};
-  if (lead == 0xF4)
-    return {0x80, 0x8F};
-  return {0x80, 0xBF};
-}
-
 template <std::size_t n>
 bool in_ranges(const code_point_range (&ranges)[n], char32_t code_point) {
   const code_point_range* after = std::upper_bound(
@@ -68,39 +46,18 @@ bool in_ranges(const code_point_range (&ranges)[n], char32_t code_point) {
 
 }  // namespace
 
-decoded decode_utf8(std::string_view text) {
-  const auto* b = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t left = text.size();
-  if (left == 0)
-    return {0, 0};
-  const unsigned char lead = b[0];
-  if (lead < 0x80)
-    return {lead, 1};
-  if (lead < 0xC2)
-    return {0, 0};  // a continuation byte, or the lead of an overlong form
-  if (lead < 0xE0) {
-    if (left < 2 || !is_continuation(b[1]))
-      return {0, 0};
-    return {static_cast<char32_t>((lead & 0x1F) << 6 | (b[1] & 0x3F)), 2};
-  }
-  if (lead >= 0xF5)
-    return {0, 0};
-  const std::size_t length = lead < 0xF0 ? 3 : 4;
-  const second_byte_range range = second_byte(lead);
-  if (left < length || b[1] < range.low || b[1] > range.high || !is_continuation(b[2]) ||
-      (length == 4 && !is_continuation(b[3])))
-    return {0, 0};
-  if (length == 3)
-    return {static_cast<char32_t>((lead & 0x0F) << 12 | (b[1] & 0x3F) << 6 | (b[2] & 0x3F)), 3};
-  return {static_cast<char32_t>((lead & 0x07) << 18 | (b[1] & 0x3F) << 12 | (b[2] & 0x3F) << 6 | (b[3] & 0x3F)), 4};
-}
-
 bool is_strict_utf8(std::string_view text) {
-  while (!text.empty()) {
-    const decoded next = decode_utf8(text);
-    if (next.length == 0)
+  const char* next = text.data();
+  const char* const end = next + text.size();
+  while (next != end) {
+    if (static_cast<unsigned char>(*next) < 0x80) {
+      ++next;
+      continue;
+    }
+    const std::size_t length = decode_utf8({next, static_cast<std::size_t>(end - next)}).length;
+    if (length == 0)
       return false;
-    text.remove_prefix(next.length);
+    next += length;
   }
   return true;
 }

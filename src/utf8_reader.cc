@@ -132,36 +132,43 @@ outcome<passed> check_name_text(std::string_view argument, std::string_view name
   if (!cd.opened())
     return errno == ENOMEM ? outcome<passed>(failure_kind::out_of_memory) : passed{};
 
-  malloced_string text, head, tail, whole;
+  // Each piece read alone, and the whole; an empty piece (most often what
+  // stands before the name) reads as nothing.
+  malloced_string owners[4];
+  std::string_view read[4];
   const std::string_view before(argument.data(), static_cast<std::size_t>(name.data() - argument.data()));
   const std::string_view after(name.data() + name.size(), argument.size() - before.size() - name.size());
-  for (auto [piece, converted] : {std::pair{name, &text}, std::pair{before, &head}, std::pair{after, &tail},
-                                  std::pair{argument, &whole}}) {
-    outcome<malloced_string> utf8 = convert_to_utf8(cd.get(), piece);
+  const std::string_view pieces[4] = {before, name, after, argument};
+  for (int i = 0; i < 4; ++i) {
+    if (pieces[i].empty())
+      continue;
+    outcome<malloced_string> utf8 = convert_to_utf8(cd.get(), pieces[i]);
     if (!utf8)
       return utf8.error().kind == failure_kind::unreadable ? failure{not_text} : utf8.error();
-    *converted = std::move(utf8.value());
+    owners[i] = std::move(utf8.value());
+    read[i] = owners[i].get();
   }
+  const std::string_view head = read[0], text = read[1], tail = read[2], whole = read[3];
   // The splitter refused these bytes raw: here the character set made
   // them (UTF-7's "+AAo-" and "+ADw-", IBM037's 0x25 and 0x4C).
-  if (std::strpbrk(text.get(), "\r\n<>@") != nullptr)
+  if (std::strpbrk(owners[1].get(), "\r\n<>@") != nullptr)
     return not_text;
   // No character or shift state runs across either end of the name: the
   // argument reads as its three pieces read one by one (a Shift_JIS lead
   // byte or ISO-2022-JP's JIS mode at the name's end would take in what
   // follows). And what ends the name, blanks and "<", reads as itself, as
   // it does in every character set that keeps ASCII (UTF-16 does not).
-  const std::size_t head_length = std::strlen(head.get());
-  const std::size_t text_length = std::strlen(text.get());
-  const std::size_t tail_length = std::strlen(tail.get());
-  const char* read = whole.get();
-  if (std::strlen(read) != head_length + text_length + tail_length ||
-      std::memcmp(read, head.get(), head_length) != 0 ||
-      std::memcmp(read + head_length, text.get(), text_length) != 0 ||
-      std::memcmp(read + head_length + text_length, tail.get(), tail_length) != 0)
+  if (whole.size() != head.size() + text.size() + tail.size() ||
+      std::string_view(whole.data(), head.size()) != head ||
+      std::string_view(whole.data() + head.size(), text.size()) != text ||
+      std::string_view(whole.data() + head.size() + text.size(), tail.size()) != tail)
     return not_text;
-  const std::size_t end_of_name = after.find('<');
-  if (std::strncmp(tail.get(), after.data(), end_of_name == std::string_view::npos ? 0 : end_of_name + 1) != 0)
+  std::size_t end_of_name = 0;
+  while (end_of_name < after.size() && after[end_of_name] != '<')
+    ++end_of_name;
+  if (end_of_name < after.size() &&
+      (tail.size() <= end_of_name || std::string_view(tail.data(), end_of_name + 1) !=
+                                         std::string_view(after.data(), end_of_name + 1)))
     return not_text;
   return passed{};
 }

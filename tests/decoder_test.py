@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Round trip through mail software velmora did not write: its output must
-read back, in Python's email package and Perl's Encode, as the name and
-address that went in; with -c, the IDNA2003 build's domain must match Python's
+read back, in Python's email package, Perl's Encode and exim's own decoder
+(every name whose encoded word is at most RFC 2047's 75 characters, which
+is as far as exim decodes), as the name and address that went in; with -c, the IDNA2003 build's domain must match Python's
 own IDNA codec (idna2008_test.py checks the IDNA2008 build's).
 
 usage: decoder_test.py BINARY --idna libidn|libidn2|none [--wrapper 'COMMAND ...']
@@ -10,6 +11,7 @@ usage: decoder_test.py BINARY --idna libidn|libidn2|none [--wrapper 'COMMAND ...
 import email
 import email.policy
 import subprocess
+import tempfile
 import unittest
 from email.header import decode_header, make_header
 
@@ -21,6 +23,8 @@ ADDRESS = "%s@%s" % (LOCAL, DOMAIN)
 # (display name, CHARSET it is written in, what the modern parser reads)
 NAMES = [
     ("Jane Doe", "UTF-8", None),
+    ("Jane  Doe Jr", "UTF-8", "Jane Doe Jr"),
+    ("snake_case and space", "UTF-8", None),
     # The modern parser folds the whitespace of a phrase to one space.
     ("Jane\tDoe", "UTF-8", "Jane Doe"),
     ("Doe, John", "UTF-8", None),
@@ -88,6 +92,16 @@ class DecoderTest(unittest.TestCase):
             with self.subTest(name=name, out=out):
                 decoded = str(make_header(decode_header(out.decode("ascii"))))
                 self.assertEqual(decoded, "%s <%s>" % (name, ADDRESS))
+
+    def test_exim(self):
+        if not harness.Exim.available():
+            self.skipTest("exim4 is missing: install Debian's exim4-daemon-light")
+        short = [(name, out) for (name, _, _), out in zip(NAMES, self.outputs) if len(out.split(b" <")[0]) <= 75]
+        with tempfile.TemporaryDirectory() as root:
+            decoded = harness.Exim(root).expand([out for _, out in short], "$h_x-%d:")
+        for (name, out), value in zip(short, decoded):
+            with self.subTest(name=name, out=out):
+                self.assertEqual(value.decode("utf-8"), "%s <%s>" % (name, ADDRESS))
 
     def test_perl_encode(self):
         values = b"".join(out + b"\n" for out in self.outputs)

@@ -1,11 +1,20 @@
 #!/usr/bin/env python3
-"""Python's email parser as an independent judge of what velmora accepts:
-for generated arguments (random pieces around "<", "@", ">", ",", '"', "(",
-";", ":", "\\", "[", blanks and non-ASCII letters), with and without -c,
-every result written with status 0 must read as exactly one address, with
-a user, and with the domain velmora wrote.
+"""Two independent readers of mail headers judge what velmora accepts:
+Python's email parser (policy.default) and exim's own header parser
+(exim4 -bem with a private configuration). For generated arguments (random
+pieces around "<", "@", ">", ",", '"', quoted pairs, "=?" and "?=",
+Unicode spaces, fullwidth look-alikes of the specials, text after ">"),
+with and without -c, in UTF-8 and under labels of other character sets
+with names written in them, every result written with status 0 must read
+as exactly one address:
+- in Python's parser, one address with a user and the domain velmora wrote;
+- in exim, exactly the address velmora wrote, blanks at the ends of its
+  local part and domain aside;
+- and its display name, decoded (Python's decode_header), must be the
+  name as given.
+Where exim is missing, the test reports a skip, never a pass.
 
-usage: email_parser_test.py BINARY --idna libidn|libidn2|none [--wrapper 'COMMAND ...'] [--seed N] [--count N]
+usage: email_parser_test.py BINARY --idna libidn|libidn2|none [--wrapper 'COMMAND ...']
 """
 
 import concurrent.futures
@@ -13,43 +22,76 @@ import email
 import email.policy
 import os
 import random
+import subprocess
+import tempfile
 import unittest
+from email.header import decode_header
 
 import harness
 
 SPECIALS = [b"<", b"@", b">", b",", b'"', b"(", b")", b";", b":", b"\\", b"[", b"]", b".", b" ", b"\t",
-            b"-", b"_", b"+", "\u3002".encode(), "\u00ad".encode(), "\u2024".encode(), "\uff20".encode()]
+            b"-", b"_", b"+", b"=?", b"?=", b'\\"', b"\\?", b"=\\?",
+            *(c.encode() for c in "\u3002\u00ad\u2024\uff20\uff0e\uff1d\uff1e\uff0c\u3000\u00a0\u2028\u0085")]
 WORDS = [b"a", b"bob", b"x.com", b"b.c", b"Eve", "\u00f6".encode(), "J\u00f6rg".encode(),
-         "\u00e9t\u00e9".encode(), b"xn--bcher-kva", b"192.0.2.1"]
+         "\u00e9t\u00e9".encode(), b"xn--bcher-kva", b"192.0.2.1", b"IPv6:2001:db8::1", b"utf-8?q?x"]
+AFTER = [b">", b"", b"> x", b">, b@c.de", b">  \t", b">\r\nBcc: v@w", b"> <c@d>"]
 
+# Names in other character sets than UTF-8, each text in its own set;
+# ASCII specials are mixed in around them.
+NAMES = {
+    "ISO-8859-1": ["J\u00f6rg M\u00fcller", "Fran\u00e7ois", "\u00c5sa"],
+    "CP1252": ["\u201eZitat\u201c", "Ren\u00e9e \u2013 Dupont"],
+    "KOI8-R": ["\u0418\u0432\u0430\u043d \u041f\u0435\u0442\u0440\u043e\u0432"],
+    "GBK": ["\u5f20\u4e09", "\u4e02\u4e03"],
+    "BIG5": ["\u8a31\u529f\u84cb", "\u738b\u5c0f\u660e"],
+    "SHIFT_JIS": ["\u30bd\u30cb\u30fc", "\u5c71\u7530 \u592a\u90ce", "\u8868\u793a"],
+    "EUC-JP": ["\u5c71\u7530\u592a\u90ce"],
+    "ISO-2022-JP": ["\u5c71\u7530 \u592a\u90ce", "\u30c6\u30b9\u30c8"],
+    "UTF-7": ["J\u00f6rg", "x<y", "a\nb", "\u5c71\u7530"],
+    "IBM037": ["Eve<eve@evil.com>", "Jane Doe", "a,b"],
+}
 
 def piece(rng, most):
-    return b"".join(rng.choice(WORDS if rng.random() < 0.6 else SPECIALS) for _ in range(rng.randint(0, most)))
+    return b"".join(rng.choice(WORDS if rng.random() < 0.75 else SPECIALS) for _ in range(rng.randint(0, most)))
 
 
 def argument(rng):
-    """An address-shaped argument: a bare, bracketed or named address whose
-    pieces are random words and specials."""
+    """An address-shaped argument in UTF-8: a bare, bracketed or named address
+    whose pieces are random words and specials."""
     address = piece(rng, 3) + b"@" + piece(rng, 3)
     form = rng.randrange(3)
     if form == 0:
         return address
     if form == 1:
-        return b"<" + address + b">" + piece(rng, 1)
-    return piece(rng, 3) + b"<" + address + rng.choice([b">", b"", b"> x"])
+        return b"<" + address + rng.choice(AFTER)
+    return piece(rng, 3) + b"<" + address + rng.choice(AFTER)
 
 
-def written_domain(out):
-    """The domain velmora wrote, blanks at its ends set aside, as the
-    parser holds text (ASCII, other bytes as surrogates)."""
-    bracketed = out[out.index(b"?= ") + 3:] if out.startswith(b"=?") else out
+def named_argument(rng, charset):
+    """A name written in `charset`, with ASCII specials about it, before an
+    address; and the name's text as given."""
+    text = rng.choice(NAMES[charset])
+    name = text.encode(charset, errors="replace")
+    extra = rng.choice([b"", b" ", b"_", b"?", b"=", b",", b"\t", b"=?", b" x"])
+    name = name + extra if rng.random() < 0.5 else extra + name
+    return name + b" <" + rng.choice([b"a@b.example", b"j.doe@x.de", b'"j d"@[192.0.2.1]']) + b">"
+
+
+def pieces(out):
+    """The encoded word (or None), the local part and the domain velmora wrote."""
+    word = None
+    bracketed = out
+    if out.startswith(b"=?"):
+        end = out.index(b"?= ") + 2
+        word, bracketed = out[:end], out[end + 1:]
     address = bracketed[1:-1]
-    return address[address.index(b"@") + 1:].strip(b" \t").decode("ascii", "surrogateescape")
+    at = address.index(b"@")
+    return word, address[:at], address[at + 1:]
 
 
-def read_as(out):
-    """What the parser reads in a To: header holding `out`: its addresses
-    as (user, domain) pairs, or the exception it raised."""
+def read_by_python(out):
+    """What Python's parser reads in a To: header holding `out`: its
+    addresses as (user, domain) pairs, or the exception it raised."""
     try:
         message = email.message_from_bytes(b"To: " + out + b"\r\n\r\n", policy=email.policy.default)
         return [(address.username, address.domain) for address in message["To"].addresses]
@@ -57,31 +99,76 @@ def read_as(out):
         return error
 
 
-class EmailParserTest(unittest.TestCase):
-    def test_every_result_is_one_address(self):
+def decoded_name(word):
+    """The encoded word decoded, as a mail reader shows it."""
+    return "".join(text if isinstance(text, str) else text.decode(charset or "ascii")
+                   for text, charset in decode_header(word.decode("ascii")))
+
+
+class ReadersTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory()
+        cls.exim = harness.Exim(cls.scratch.name) if harness.Exim.available() else None
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def judge(self, runs, names):
+        """Runs each (options, argument, CHARSET) and judges every accepted
+        result; `names` maps an argument to its name's text, where it is
+        known. Returns how many were accepted."""
+        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+            results = list(pool.map(
+                lambda run: harness.run(run[0] + [run[1]], harness.environment({"CHARSET": run[2]})), runs))
+        accepted = []
+        for (options, arg, charset), result in zip(runs, results):
+            self.assertEqual(result.stderr, b"")
+            if result.returncode == 0:
+                accepted.append((options, arg, charset, result.stdout))
+        for options, arg, charset, out in accepted:
+            with self.subTest(args=options + [arg], charset=charset, out=out):
+                word, local, domain = pieces(out)
+                addresses = read_by_python(out)
+                self.assertIsInstance(addresses, list)
+                self.assertEqual(len(addresses), 1, addresses)
+                user, read_domain = addresses[0]
+                self.assertNotEqual(user, "", addresses)
+                self.assertEqual(read_domain, domain.strip(b" \t").decode("ascii", "surrogateescape"), addresses)
+                if arg in names:
+                    self.assertIsNotNone(word)
+                    self.assertEqual(decoded_name(word), names[arg])
+        if self.exim is None:
+            self.skipTest("exim4 is missing: install Debian's exim4-daemon-light")
+        read = self.exim.expand([out for *_, out in accepted], "${addresses:$rh_x-%d:}")
+        for (options, arg, charset, out), by_exim in zip(accepted, read):
+            with self.subTest(args=options + [arg], charset=charset, out=out, judge="exim"):
+                _, local, domain = pieces(out)
+                self.assertEqual(by_exim, local.strip(b" \t") + b"@" + domain.strip(b" \t"))
+        return len(accepted)
+
+    def test_utf8_arguments(self):
         seed = int(os.environ.get("VELMORA_JUDGE_SEED", "20"))
         count = int(os.environ.get("VELMORA_JUDGE_COUNT", "500"))
         rng = random.Random(seed)
-        runs = [(options, arg) for arg in (argument(rng) for _ in range(count)) if not arg.startswith(b"-")
-                for options in ([], [b"-c"])]
-        env = harness.environment({"CHARSET": "UTF-8"})
-        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-            results = list(pool.map(lambda run: harness.run(run[0] + [run[1]], env), runs))
-        accepted = 0
-        for (options, arg), result in zip(runs, results):
-            self.assertEqual(result.stderr, b"")
-            if result.returncode != 0:
-                continue
-            accepted += 1
-            with self.subTest(args=options + [arg], out=result.stdout):
-                addresses = read_as(result.stdout)
-                self.assertIsInstance(addresses, list)
-                self.assertEqual(len(addresses), 1, addresses)
-                user, domain = addresses[0]
-                self.assertNotEqual(user, "", addresses)
-                self.assertEqual(domain, written_domain(result.stdout), addresses)
+        runs = [(options, arg, "UTF-8") for arg in (argument(rng) for _ in range(count))
+                if not arg.startswith(b"-") for options in ([], [b"-c"])]
+        accepted = self.judge(runs, {})
         # A generator that makes nothing velmora accepts would judge nothing.
-        self.assertGreater(accepted, len(runs) // 10, "seed %d" % seed)
+        self.assertGreater(accepted, len(runs) // 20, "seed %d" % seed)
+
+    def test_names_in_other_character_sets(self):
+        rng = random.Random(int(os.environ.get("VELMORA_JUDGE_SEED", "20")))
+        runs, names = [], {}
+        for charset in NAMES:
+            for _ in range(12):
+                arg = named_argument(rng, charset)
+                runs.append(([], arg, charset))
+                name = arg[:arg.rindex(b" <")].strip(b" \t\n\v\f\r")
+                names[arg] = name.decode(charset)
+        accepted = self.judge(runs, names)
+        self.assertGreater(accepted, len(runs) // 3)
 
 
 if __name__ == "__main__":

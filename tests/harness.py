@@ -8,6 +8,7 @@ the environment the program runs in, and a Latin-1 locale of their own.
 import argparse
 import os
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -98,3 +99,46 @@ class Latin1Locale:
 
     def cleanup(self):
         self.tmp.cleanup()
+
+
+class Exim:
+    """exim's own header parser and decoder, run without a daemon on a
+    private configuration in `root`: exim4 -bem on a message of one header a
+    result, many results a call."""
+
+    CONFIGURATION = """\
+allow_domain_literals = true
+allow_utf8_domains = true
+headers_charset = UTF-8
+spool_directory = {root}/spool
+log_file_path = {root}/log/%s
+"""
+
+    @staticmethod
+    def available():
+        return shutil.which("exim4") is not None or os.path.exists("/usr/sbin/exim4")
+
+    def __init__(self, root):
+        self.root = root
+        self.program = shutil.which("exim4") or "/usr/sbin/exim4"
+        self.config = os.path.join(root, "exim.conf")
+        for sub in ("spool", "log"):
+            os.makedirs(os.path.join(root, sub), exist_ok=True)
+        with open(self.config, "w") as f:
+            f.write(self.CONFIGURATION.format(root=root))
+
+    def expand(self, results, expression):
+        """`expression` (with %d for the header's number) expanded by exim
+        for a header X-n holding each result, in order, one line each."""
+        found = []
+        for start in range(0, len(results), 200):
+            chunk = results[start:start + 200]
+            message = os.path.join(self.root, "message")
+            with open(message, "wb") as f:
+                f.write(b"".join(b"X-%d: %s\n" % (i, out) for i, out in enumerate(chunk)) + b"\n")
+            done = subprocess.run([self.program, "-C", self.config, "-bem", message]
+                                  + [expression % i for i in range(len(chunk))], capture_output=True, check=False)
+            if done.returncode != 0:
+                raise AssertionError("exim failed (%d): %s" % (done.returncode, done.stderr.decode(errors="replace")))
+            found += done.stdout.split(b"\n")[:len(chunk)]
+        return found
