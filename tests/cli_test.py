@@ -209,6 +209,35 @@ READERS = [
 ]
 
 
+# With CHARSET unset, the locale's name as POSIX orders the variables
+# (LC_ALL, LC_CTYPE, LANG, the first set and not empty) gives the label:
+# a name whose codeset says UTF-8, in any spelling, with or without a
+# modifier, is taken for UTF-8 without the locale being loaded (so
+# de_DE.utf8, built here with ISO-8859-1, is UTF-8 and a Latin-1 name in it
+# is refused); any other name is loaded for its codeset.
+ISO = b"=?ISO-8859-1?Q?J=F6rg?= <j@x>"
+LOCALE_NAMES = [
+    ({"LANG": "de_DE"}, ISO),
+    ({"LANG": "de_DE@euro"}, ISO),
+    ({"LANG": "de_DE.ISO-8859-1@euro"}, ISO),
+    ({"LANG": "de_DE.utf8"}, NOT_VALID_CHARSET),
+    ({"LANG": "de_DE.UTF-8@euro"}, NOT_VALID_CHARSET),
+    ({"LANG": "de_DE.Utf8"}, NOT_VALID_CHARSET),
+    ({"LC_ALL": "", "LC_CTYPE": "", "LANG": "de_DE"}, ISO),
+    ({"LC_ALL": "de_DE", "LC_CTYPE": "de_DE.utf8", "LANG": "de_DE.utf8"}, ISO),
+    ({"LC_CTYPE": "de_DE", "LANG": "de_DE.utf8"}, ISO),
+    ({"LC_ALL": "", "LC_CTYPE": "de_DE.utf8", "LANG": "de_DE"}, NOT_VALID_CHARSET),
+    ({"LC_ALL": "C", "LANG": "de_DE"}, NOT_VALID_CHARSET),
+    ({"LC_ALL": "POSIX", "LANG": "de_DE"}, NOT_VALID_CHARSET),
+]
+
+
+def locale_name(env, expected):
+    """The Case of one LOCALE_NAMES row, in the test's Latin-1 locales."""
+    return Case([b"J\xf6rg <j@x>"], expected, 0 if expected.endswith(b">") else 1,
+                env={"CHARSET": None, "LOCPATH": "", **env})
+
+
 def syntax(args, expected):
     """The Case of one SYNTAX row."""
     return Case(args, expected, 0 if expected.endswith(b">") else 1)
@@ -343,6 +372,7 @@ CASES = [
     *READERS,
     *[syntax(*row) for row in SYNTAX],
     *[name(*row) for row in NAMES],
+    *[locale_name(*row) for row in LOCALE_NAMES],
 ]
 
 

@@ -2,8 +2,10 @@
 """Checks what the velmora binary needs and carries: the shared libraries it
 asks for (NEEDED: the C library, and the IDNA library of its build and no
 other), nothing of the C++ runtime, neither imported nor built in, and the
-usual hardening (PIE, RELRO, stack protector, fortified C library calls
-whenever it was optimised). Given the build's compile commands and its
+hardening the build asked for: PIE always; RELRO when CMake's hardening is
+on or the linker flags ask for it; the stack protector and fortified C
+library calls when the compile flags ask for them, as a probe built with
+the same flags tells. Given the build's compile commands and its
 CMake cache, it checks that no flag CMake adds to a compile line stands
 there twice (the flags given from outside are the builder's own choice).
 
@@ -94,18 +96,34 @@ def is_pie(binary):
         re.search(r"\(FLAGS_1\)\s+Flags:[^\n]*\bPIE\b", readelf("-d", binary)) is not None
 
 
-def missing_hardening(binary, fortify):
+def asked_hardening(probe_output, cmake_cache=None):
+    """What the build asked for: "stack-protector" and "fortify" as the probe
+    says, and "relro" when CMake adds it (VELMORA_HARDENING on) or the
+    linker flags given hold it."""
+    asked = set(probe_output.split()) & {"stack-protector", "fortify"}
+    if cmake_cache is None:
+        return asked | {"relro"}
+    with open(cmake_cache) as f:
+        cache = f.read()
+    linker = " ".join(re.findall(r"^CMAKE_EXE_LINKER_FLAGS(?:_\w+)?:\w+=(.*)$", cache, re.M))
+    if re.search(r"^VELMORA_HARDENING:BOOL=(ON|TRUE|1)$", cache, re.M) or re.search(r"-z,?\s*relro", linker):
+        asked.add("relro")
+    return asked
+
+
+def missing_hardening(binary, asked):
+    """What the binary lacks of the hardening `asked` for (and PIE)."""
     missing = []
     if not is_pie(binary):
         missing.append("position-independent executable")
-    if "GNU_RELRO" not in readelf("-l", binary):
+    if "relro" in asked and "GNU_RELRO" not in readelf("-l", binary):
         missing.append("RELRO")
     imported = readelf("--dyn-syms", binary)
-    if "__stack_chk_fail" not in imported:
+    if "stack-protector" in asked and "__stack_chk_fail" not in imported:
         missing.append("stack protector")
     # Which calls get a checked twin depends on the compiler (g++ checks
     # fprintf, clang only memcpy here), so any one of them will do.
-    if fortify and not re.search(r"\b__\w+_chk@", imported.replace("__stack_chk_fail", "")):
+    if "fortify" in asked and not re.search(r"\b__\w+_chk@", imported.replace("__stack_chk_fail", "")):
         missing.append("_FORTIFY_SOURCE")
     return missing
 
@@ -146,7 +164,7 @@ def repeated_flags(compile_commands, given):
     return repeated
 
 
-def check(binary, idna, fortify, compile_commands=None, cmake_cache=None):
+def check(binary, idna, asked, compile_commands=None, cmake_cache=None):
     """What is wrong with the binary, one line each."""
     problems = []
     required = C_LIBRARY | IDNA_LIBRARY[idna]
@@ -156,7 +174,7 @@ def check(binary, idna, fortify, compile_commands=None, cmake_cache=None):
     runtime = runtime_symbols(binary)
     if runtime:
         problems.append("carries the C++ runtime: %s" % ", ".join(runtime[:10]))
-    missing = missing_hardening(binary, fortify)
+    missing = missing_hardening(binary, asked)
     if missing:
         problems.append("lacks: %s" % ", ".join(missing))
     if compile_commands:
@@ -167,18 +185,18 @@ def check(binary, idna, fortify, compile_commands=None, cmake_cache=None):
 
 def main():
     options, _ = harness.parse_command_line(
-        [("--fortify-probe", "a program built with velmora's flags that prints whether they optimise"),
+        [("--fortify-probe", "a program built with velmora's flags that prints the hardening they ask for"),
          ("--compile-commands", "the build tree's compile_commands.json"),
          ("--cmake-cache", "the build tree's CMakeCache.txt, for the flags given from outside")])
     probe = subprocess.run(options.wrapper + [options.fortify_probe], capture_output=True, text=True, check=True)
-    fortify = probe.stdout.strip() == "optimised"
-    problems = check(options.path, options.idna, fortify, options.compile_commands, options.cmake_cache)
+    asked = asked_hardening(probe.stdout, options.cmake_cache)
+    problems = check(options.path, options.idna, asked, options.compile_commands, options.cmake_cache)
     for problem in problems:
         print("%s %s" % (options.path, problem))
     if problems:
         return 1
-    print("%s needs %s only, carries nothing of the C++ runtime and is hardened (fortified calls %s)"
-          % (options.path, sorted(needed(options.path)), "checked" if fortify else "not checked: not optimised"))
+    print("%s needs %s only, carries nothing of the C++ runtime and has the hardening asked for: PIE, %s"
+          % (options.path, sorted(needed(options.path)), ", ".join(sorted(asked)) or "nothing more"))
     return 0
 
 

@@ -32,8 +32,13 @@ def main():
     if build.returncode != 0 or "warning" in build.stdout + build.stderr:
         print(build.stdout + build.stderr)
         return 1
-    problems = deps_test.check(os.path.join(tree, "velmora"), options.idna, True,
-                               os.path.join(tree, "compile_commands.json"), os.path.join(tree, "CMakeCache.txt"))
+    # The flags given ask for all of it; the probe must see that too.
+    probe = subprocess.run([os.path.join(tree, "tests", "velmora_fortify_probe")], capture_output=True, text=True,
+                           check=True).stdout
+    asked = deps_test.asked_hardening(probe, os.path.join(tree, "CMakeCache.txt"))
+    problems = ["the flags ask for %s only" % sorted(asked)] if asked != {"stack-protector", "fortify", "relro"} else []
+    problems += deps_test.check(os.path.join(tree, "velmora"), options.idna, asked,
+                                os.path.join(tree, "compile_commands.json"), os.path.join(tree, "CMakeCache.txt"))
     for problem in problems:
         print("with %s: %s" % (FLAGS, problem))
     shutil.rmtree(tree, ignore_errors=True)

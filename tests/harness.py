@@ -78,17 +78,21 @@ def run(args, env, stdout=subprocess.PIPE, **kwargs):
 
 class Latin1Locale:
     """de_DE.ISO-8859-1 made with localedef in a scratch directory, so the
-    tests do not depend on the locales the machine happens to have."""
+    tests do not depend on the locales the machine happens to have; and the
+    same locale under two more names: de_DE, which names no codeset, and
+    de_DE.utf8, whose name says UTF-8 although its charmap is ISO-8859-1."""
 
     NAME = "de_DE.ISO-8859-1"
+    NAMES = [NAME, "de_DE", "de_DE.utf8"]
 
     def __init__(self):
         self.tmp = tempfile.TemporaryDirectory()
-        made = subprocess.run(["localedef", "-i", "de_DE", "-f", "ISO-8859-1",
-                               os.path.join(self.tmp.name, self.NAME)],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-        self.status = made.returncode
-        self.made = os.path.isdir(os.path.join(self.tmp.name, self.NAME))
+        self.status = 0
+        for name in self.NAMES:
+            made = subprocess.run(["localedef", "-i", "de_DE", "-f", "ISO-8859-1", os.path.join(self.tmp.name, name)],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+            self.status = self.status or made.returncode
+        self.made = all(os.path.isdir(os.path.join(self.tmp.name, name)) for name in self.NAMES)
 
     def environment(self):
         """The variables that select it, or a skip when it could not be made."""

@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
 """The Debian source package, built as a Debian builder would and checked
-as a sponsor would, from the committed tree (HEAD): the upstream tarball
-made by the README's one command (twice, byte for byte the same), the
-source tree unpacked from it with debian/ beside it; dpkg-buildpackage,
-first in a non-English locale generated for the purpose, then a second
-time in the same tree, whose source package must be the same and which
-must be as clean as before after debian/rules clean; the binary packages
-built again under each of Debian's standard build options, in parallel,
-tests included; lintian; each binary package unpacked with dpkg -x, its
-program run and its manual page read; installing one package over the
-other with dpkg, both ways; and the packages' autopkgtest with the null
-runner (which installs each package on this machine in turn). Packages it
-installs are purged afterwards.
+as a sponsor would, from the committed tree: the upstream tarball made by
+the README's one command from the last commit outside debian/ (twice, byte
+for byte the same, and the same again after a commit that touches debian/
+alone), the source tree unpacked from it with debian/ of HEAD beside it,
+and the README's quick start built in it first; dpkg-buildpackage, first
+in a non-English locale generated for the purpose, then a second time in
+the same tree, whose source package must be the same and which must be as
+clean as before after debian/rules clean; the binary packages built again
+under each of Debian's standard build options, in a locale that is not
+installed, and with hardening=-all, in parallel, tests included; lintian;
+each binary package unpacked with dpkg -x, its program run and its manual
+page read; installing one package over the other with dpkg, both ways,
+with `man velmora` reading the installed build's page through man-db's
+cache; and the packages' autopkgtest with the null runner (which installs
+each package on this machine in turn). Packages it installs are purged
+afterwards.
 
 usage: package_test.py SCRATCH_DIR
 """
@@ -53,6 +57,9 @@ OPTION_SETS = [
     {"DEB_CXXFLAGS_APPEND": "-O2"},
     {"DEB_CPPFLAGS_STRIP": "-D_FORTIFY_SOURCE=2", "DEB_CPPFLAGS_APPEND": "-D_FORTIFY_SOURCE=3"},
     {"DEB_CXXFLAGS_APPEND": "-fstack-clash-protection -fcf-protection"},
+    {"DEB_BUILD_MAINT_OPTIONS": "hardening=-all"},
+    # A builder's locale that this machine does not have.
+    {"LC_ALL": "de_AT.UTF-8", "LANGUAGE": "de"},
 ]
 IDNA_LIBRARIES = {"libidn12", "libidn2-0"}
 OTHER = {"velmora": "velmora-idna2003", "velmora-idna2003": "velmora"}
@@ -60,11 +67,21 @@ OTHER = {"velmora": "velmora-idna2003", "velmora-idna2003": "velmora"}
 scratch = None
 
 
-def make_orig_tarball(directory):
-    """The upstream tarball of HEAD, by the README's command, in `directory`."""
+def make_orig_tarball(directory, repository=TOP):
+    """The upstream tarball, by the README's command, in `directory`: made
+    from the last commit that touched anything outside debian/."""
+    upstream = subprocess.run(["git", "log", "-1", "--format=%H", "--", ".", ":!debian"], cwd=repository,
+                              capture_output=True, text=True, check=True).stdout.strip()
     subprocess.run(["git", "archive", "--format=tar.gz", "--prefix=velmora-%s/" % UPSTREAM_VERSION,
-                    "-o", os.path.join(directory, ORIG), "HEAD", "--", ".", ":!debian"], cwd=TOP, check=True)
+                    "-o", os.path.join(directory, ORIG), upstream, "--", ".", ":!debian"], cwd=repository, check=True)
     return os.path.join(directory, ORIG)
+
+
+def quick_start_build(source):
+    """The README's quick start, run in `source`: a build tree under build/."""
+    subprocess.run(["cmake", "-S", ".", "-B", "build"], cwd=source, stdout=subprocess.DEVNULL, check=True)
+    subprocess.run(["cmake", "--build", "build", "-j", str(os.cpu_count() or 2)], cwd=source,
+                   stdout=subprocess.DEVNULL, check=True)
 
 
 def unpack_source(orig, destination):
@@ -124,6 +141,8 @@ class PackageTest(unittest.TestCase):
         cls.orig_again = make_orig_tarball(os.path.join(scratch, "again"))
         cls.source = os.path.join(scratch, "velmora-" + UPSTREAM_VERSION)
         unpack_source(cls.orig, cls.source)
+        # A tree in which the quick start has been run builds all the same.
+        quick_start_build(cls.source)
         cls.pristine = files_below(cls.source)
 
         language, codeset, name = FOREIGN_LOCALE
@@ -157,6 +176,17 @@ class PackageTest(unittest.TestCase):
             self.assertEqual(one.read(), two.read())
         with tarfile.open(self.orig) as tar:
             self.assertFalse([name for name in tar.getnames() if name.split("/")[1:2] == ["debian"]])
+
+    def test_a_debian_only_commit_leaves_the_upstream_tarball(self):
+        clone = os.path.join(scratch, "clone")
+        subprocess.run(["git", "clone", "-q", TOP, clone], check=True)
+        with open(os.path.join(clone, "debian", "README.Debian"), "a") as f:
+            f.write("\n")
+        identity = ["-c", "user.name=velmora test", "-c", "user.email=test@example.org"]
+        subprocess.run(["git"] + identity + ["commit", "-q", "-am", "debian/ only"], cwd=clone, check=True)
+        os.makedirs(os.path.join(clone, "out"))
+        with open(self.orig, "rb") as one, open(make_orig_tarball(os.path.join(clone, "out"), clone), "rb") as two:
+            self.assertEqual(one.read(), two.read())
 
     def test_source_is_quilt_with_the_upstream_tarball(self):
         with open(self.dsc) as dsc:
@@ -210,7 +240,9 @@ class PackageTest(unittest.TestCase):
                 self.assertEqual(field(deb, "Package"), package)
                 self.assertEqual(relations(deb, "Conflicts"), {OTHER[package]})
                 self.assertEqual(relations(deb, "Replaces"), {OTHER[package]})
-                self.assertEqual(relations(deb, "Provides"), set() if package == "velmora" else {"velmora"})
+                # Neither stands in for the other: a dependent on velmora
+                # never gets IDNA2003.
+                self.assertEqual(relations(deb, "Provides"), set())
                 depends = relations(deb, "Depends")
                 self.assertIn("libc6", depends)
                 self.assertEqual(depends & IDNA_LIBRARIES, {library})
@@ -237,6 +269,12 @@ class PackageTest(unittest.TestCase):
                 self.assertFalse(is_installed(OTHER[package]))
                 domain = PACKAGES[package][1]
                 self.assertEqual(converted_by("/usr/bin/velmora"), (NAME + b"<joerg@" + domain + b">", 0))
+                # As a user reads it, on a terminal, through man-db's cache
+                # of formatted pages.
+                page = subprocess.run(["script", "-qec", "man velmora", "/dev/null"], capture_output=True, text=True,
+                                      check=True, env={**C_LOCALE, "LC_ALL": "C.UTF-8", "MANPAGER": "cat",
+                                                       "COLUMNS": "80", "TERM": "dumb"}).stdout
+                self.assertIn(PACKAGES[package][2], " ".join(page.split()))
 
     def test_autopkgtest(self):
         subprocess.run(["autopkgtest", "--no-built-binaries"] + list(self.debs.values())
