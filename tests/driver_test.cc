@@ -220,6 +220,24 @@ TEST(Run, EachRefusalWritesItsMessage) {
   }
 }
 
+// A write that failed while the result was written, though the rest then
+// went out: the stream's error flag is all that tells.
+TEST(Run, OutputWithAnEarlierWriteErrorFails) {
+  static int writes;
+  writes = 0;
+  cookie_io_functions_t io{};
+  io.write = [](void*, const char*, std::size_t size) -> ssize_t {
+    return ++writes == 1 ? -1 : static_cast<ssize_t>(size);
+  };
+  std::FILE* out = fopencookie(nullptr, "w", io);
+  ASSERT_NE(out, nullptr);
+  char buffer[16];
+  std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
+  const char* argv[] = {"velmora", "some.long.local.part@example.com", nullptr};
+  EXPECT_EQ(run(2, argv, out), 1);
+  EXPECT_GT(writes, 1);
+}
+
 // Out of memory writes nothing at all, not even an empty message.
 TEST(WriteFailure, OutOfMemoryWritesNothing) {
   char* text = nullptr;

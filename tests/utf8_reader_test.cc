@@ -88,10 +88,13 @@ TEST(CheckNameText, Table) {
       {"  ", "J\xF6rg", "\t<a@b>", "ISO-8859-1", true},
       {"", "J\xF6rg", " <a@b>", "ISO-8859-1*de", true},
       {"", "J\xF6rg", " <a@b>", "NO-SUCH-CHARSET", true},
-      // The whole of a long label is asked of iconv: this one is UTF-7.
+      // The whole of a long label is asked of iconv: this one is unknown,
+      // and this one is UTF-7.
+      {"", "J\xF6rg", " <a@b>", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA*de", true},
       {"", "a+AAo-b", " <a@b>", "UTF-7//////////////////////////////////////////////////////////////////*x", false},
       {"", "J\xF6rg", " <a@b>", "", true},
       {"", "x+AAo-y", " <a@b>", "UTF-7", false},
+      {"", "x+AAo-y", " <a@b>", "UTF-7*en", false},
       {"", "x+AA0-y", " <a@b>", "UTF-7", false},
       {"", "x+AOk-y", " <a@b>", "UTF-7", true},
       // What the splitter cannot see: "<", "@" and ">" the character set makes.
