@@ -107,6 +107,10 @@ class AllocationFailureTest(unittest.TestCase):
                      "VELMORA_ALLOCATION_REPORT": report,
                      # The injector stands before the sanitizer's runtime.
                      "ASAN_OPTIONS": env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"}
+        if harness.options.wrapper and "qemu" in os.path.basename(harness.options.wrapper[0]):
+            # qemu-user hands the injector to the program it emulates, not
+            # to its own loader, which cannot load another architecture's.
+            preloaded["QEMU_SET_ENV"] = "LD_PRELOAD=" + preloaded.pop("LD_PRELOAD")
         if wrapper:
             # The injector is given to the program alone, not to the shell
             # that Debian's valgrind command is; and valgrind must leave
