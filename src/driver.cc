@@ -111,16 +111,20 @@ outcome<passed> format_address(const command_line& command, std::FILE* out) {
   // The result's length is known before any of it is written, so that one
   // too long for a header line writes nothing.
   escaped_name escaped;
-  const std::string_view word = has_name ? encode_display_name(parts.display_name, escaped) : std::string_view();
+  const std::size_t text_bytes = has_name ? encode_display_name(parts.display_name, escaped).size() : 0;
   const std::size_t leading = framed.leading.size(), trailing = framed.trailing.size();
   const std::size_t address_bytes = std::strlen(parts.local_part) + leading + domain.length + trailing + 3;
-  const std::size_t word_bytes = has_name ? std::strlen(charset.name) + word.size() + 8 : 0;
+  const std::size_t word_bytes = has_name ? std::strlen(charset.name) + text_bytes + 8 : 0;
   if (word_bytes + address_bytes > max_result_bytes)
     return failure_kind::too_long;
-  // One call writes it all: the encoded word's pieces are empty without a
-  // name.
-  std::fprintf(out, "%s%s%s%s%s<%s@%.*s%.*s%.*s>", has_name ? "=?" : "", has_name ? charset.name : "",
-               has_name ? "?Q?" : "", word.data() ? word.data() : "", has_name ? "?= " : "", parts.local_part,
+  // One call writes it all; without a name, the encoded word's pieces
+  // ("=?", the label, "?Q?", the text, "?= ") are all empty.
+  const char* const open = has_name ? "=?" : "";
+  const char* const label = has_name ? charset.name : "";
+  const char* const middle = has_name ? "?Q?" : "";
+  const char* const text = has_name ? escaped.data() : "";
+  const char* const close = has_name ? "?= " : "";
+  std::fprintf(out, "%s%s%s%s%s<%s@%.*s%.*s%.*s>", open, label, middle, text, close, parts.local_part,
                static_cast<int>(leading), framed.leading.data(), static_cast<int>(domain.length), domain.text,
                static_cast<int>(trailing), framed.trailing.data());
   return passed{};

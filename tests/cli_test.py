@@ -285,11 +285,8 @@ CASES = [
     Case([b". <a@b>"], b"=?UTF-8?Q?=2E?= <a@b>"),
     Case([b"Doe, John <a@b>"], b"=?UTF-8?Q?Doe=2C_John?= <a@b>"),
     Case([b"a\x01\tb\x1f <a@b>"], b"=?UTF-8?Q?a=01=09b=1F?= <a@b>"),
-    # A line break must never reach the header.
-    Case([b"x\n@y"], b"not valid line break", 1),
-    Case([b"n <x@y\r\nBcc: z@w>"], b"not valid line break", 1),
-    Case([b"a\r\nBcc z <x@y>"], b"not valid line break", 1),
-    Case([b"a\nb <j@x>"], b"not valid line break", 1),
+    # Line breaks at the name's ends are trimmed (the splitter's table has
+    # those within a piece).
     Case([b"\r\nJane\n <j@x>"], b"=?UTF-8?Q?Jane?= <j@x>"),
     # Length of the argument and of the result: a result fits a header line.
     Case([b"a" * 965 + b"@b"], b"<" + b"a" * 965 + b"@b>"),
