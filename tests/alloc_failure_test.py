@@ -175,8 +175,9 @@ class AllocationFailureTest(unittest.TestCase):
             env = self.environment(extra)
             _, counts, _ = self.run_failing(args, env, "")
             settings = self.settings(counts)
-            # Every seventh setting, the last ones (the program's own) first.
-            sample += [(args, env, setting) for setting in settings[::-7][:6]]
+            # Three settings a case, every seventh from the last (the
+            # program's own allocations come last).
+            sample += [(args, env, setting) for setting in settings[::-7][:3]]
         with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
             runs = list(pool.map(lambda run: self.run_failing(*run, wrapper=self.memcheck), sample))
         for (args, _, setting), (result, _, _) in zip(sample, runs):

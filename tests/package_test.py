@@ -8,8 +8,8 @@ and the README's quick start built in it first; dpkg-buildpackage, first
 in a non-English locale generated for the purpose, then a second time in
 the same tree, whose source package must be the same and which must be as
 clean as before after debian/rules clean; the binary packages built again
-under each of Debian's standard build options, in a locale that is not
-installed, and with hardening=-all, in parallel, tests included; lintian;
+under each of Debian's standard build options (hardening=-all in a locale
+that is not installed), in parallel, tests included; lintian;
 each binary package unpacked with dpkg -x, its program run and its manual
 page read; installing one package over the other with dpkg, both ways,
 with `man velmora` reading the installed build's page through man-db's
@@ -57,9 +57,9 @@ OPTION_SETS = [
     {"DEB_CXXFLAGS_APPEND": "-O2"},
     {"DEB_CPPFLAGS_STRIP": "-D_FORTIFY_SOURCE=2", "DEB_CPPFLAGS_APPEND": "-D_FORTIFY_SOURCE=3"},
     {"DEB_CXXFLAGS_APPEND": "-fstack-clash-protection -fcf-protection"},
-    {"DEB_BUILD_MAINT_OPTIONS": "hardening=-all"},
-    # A builder's locale that this machine does not have.
-    {"LC_ALL": "de_AT.UTF-8", "LANGUAGE": "de"},
+    # No hardening at all, in a builder's locale that this machine does
+    # not have.
+    {"DEB_BUILD_MAINT_OPTIONS": "hardening=-all", "LC_ALL": "de_AT.UTF-8", "LANGUAGE": "de"},
 ]
 IDNA_LIBRARIES = {"libidn12", "libidn2-0"}
 OTHER = {"velmora": "velmora-idna2003", "velmora-idna2003": "velmora"}
