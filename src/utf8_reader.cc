@@ -12,6 +12,9 @@
 namespace velmora {
 namespace {
 
+// What iconv_open returns when it opens nothing.
+const iconv_t not_opened = reinterpret_cast<iconv_t>(-1);
+
 class owned_iconv {
 public:
   explicit owned_iconv(iconv_t cd) : cd_(cd) {}
@@ -21,7 +24,7 @@ public:
   }
   owned_iconv(const owned_iconv&) = delete;
   owned_iconv& operator=(const owned_iconv&) = delete;
-  bool opened() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  bool opened() const { return cd_ != not_opened; }
   iconv_t get() const { return cd_; }
 
 private:
@@ -29,8 +32,6 @@ private:
 };
 
 constexpr std::size_t iconv_failed = static_cast<std::size_t>(-1);
-
-const iconv_t not_opened = reinterpret_cast<iconv_t>(-1);
 
 // A converter from `charset` into UTF-8, its language suffix set aside and
 // the empty name read as the C locale's codeset; not opened when iconv does
