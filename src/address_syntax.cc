@@ -1,5 +1,11 @@
 #include "address_syntax.h"
 
+#include <arpa/inet.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 #include "byte_set.h"
 #include "unicode.h"
 
@@ -14,15 +20,15 @@ bool is_eight_bit(char c) {
   return static_cast<unsigned char>(c) >= 0x80;
 }
 
-// Bytes above 0x7F: strict UTF-8 of code points that read as text.
-bool is_address_text(std::string_view text, bool in_domain) {
+// Bytes above 0x7F: strict UTF-8 of code points that `allowed` takes.
+bool is_address_text(std::string_view text, bool (*allowed)(char32_t)) {
   while (!text.empty()) {
     if (!is_eight_bit(text[0])) {
       text.remove_prefix(1);
       continue;
     }
     const decoded next = decode_utf8(text);
-    if (next.length == 0 || !is_address_code_point(next.code_point, in_domain))
+    if (next.length == 0 || !allowed(next.code_point))
       return false;
     text.remove_prefix(next.length);
   }
@@ -33,23 +39,40 @@ bool is_printable_or_blank(unsigned char b) {
   return b == '\t' || (b >= 0x20 && b < 0x7F);
 }
 
+// Reads an encoded word's shape byte by byte: "=?" and, later, "?=".
 // (Loops of its own here and below: the common run binds no C library
 // search function for them.)
-bool has_encoded_word_start(std::string_view text) {
-  for (std::size_t i = 1; i < text.size(); ++i)
-    if (text[i - 1] == '=' && text[i] == '?')
-      return true;
-  return false;
-}
+class encoded_word_shape {
+public:
+  void read(char c) {
+    if (opened_ && previous_ == '?' && c == '=' && since_open_ > 0)
+      found_ = true;
+    if (previous_ == '=' && c == '?' && !opened_) {
+      opened_ = true;
+      since_open_ = 0;
+    } else if (opened_) {
+      ++since_open_;
+    }
+    previous_ = c;
+  }
+  bool found() const { return found_; }
+
+private:
+  char previous_ = '\0';
+  bool opened_ = false;
+  std::size_t since_open_ = 0;  // bytes read after the "?" of "=?"
+  bool found_ = false;
+};
 
 // A quoted string with at least one byte inside: no control byte but tab,
 // no raw '"' or '\'; a '\' escapes one printable byte, blank or byte above
-// 0x7F. Read, with its quoted pairs undone, it holds no "=?".
+// 0x7F. Read, with its quoted pairs undone, it holds no encoded word's
+// shape.
 bool is_quoted_string(std::string_view text) {
   if (text.size() < 3 || text.front() != '"' || text.back() != '"')
     return false;
   const std::string_view inside(text.data() + 1, text.size() - 2);
-  char previous = '\0';
+  encoded_word_shape shape;
   for (std::size_t i = 0; i < inside.size(); ++i) {
     unsigned char b = static_cast<unsigned char>(inside[i]);
     if (b == '\\') {
@@ -61,11 +84,77 @@ bool is_quoted_string(std::string_view text) {
     } else if (b == '"' || (b < 0x80 && !is_printable_or_blank(b))) {
       return false;
     }
-    if (previous == '=' && b == '?')
-      return false;
-    previous = static_cast<char>(b);
+    shape.read(static_cast<char>(b));
   }
-  return true;
+  return !shape.found();
+}
+
+// The length of the Punycode (RFC 3492) of `code_points`, the basic ones
+// and their delimiter included, or more than `most` once it passes `most`.
+std::size_t punycode_length(const char32_t* code_points, std::size_t count, std::size_t most) {
+  constexpr std::uint64_t base = 36, tmin = 1, tmax = 26, skew = 38, damp = 700;
+  std::size_t basic = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    basic += code_points[i] < 0x80;
+  std::size_t length = basic + (basic > 0 ? 1 : 0);
+  std::uint64_t n = 0x80, delta = 0, bias = 72;
+  for (std::size_t handled = basic; handled < count; ++delta, ++n) {
+    char32_t next = 0x10FFFF;
+    for (std::size_t i = 0; i < count; ++i)
+      if (code_points[i] >= n && code_points[i] < next)
+        next = code_points[i];
+    delta += (next - n) * (handled + 1);
+    n = next;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (code_points[i] < n)
+        ++delta;
+      if (code_points[i] != n)
+        continue;
+      // One digit for each step of the variable-length integer delta.
+      std::uint64_t q = delta;
+      for (std::uint64_t k = base;; k += base) {
+        const std::uint64_t t = k <= bias ? tmin : k >= bias + tmax ? tmax : k - bias;
+        if (q < t)
+          break;
+        ++length;
+        q = (q - t) / (base - t);
+      }
+      ++length;
+      if (length > most)
+        return length;
+      // The bias adapts to the deltas seen so far.
+      std::uint64_t adapted = handled == basic ? delta / damp : delta / 2;
+      adapted += adapted / (handled + 1);
+      std::uint64_t k = 0;
+      for (; adapted > ((base - tmin) * tmax) / 2; k += base)
+        adapted /= base - tmin;
+      bias = k + (base - tmin + 1) * adapted / (adapted + skew);
+      delta = 0;
+      ++handled;
+    }
+  }
+  return length;
+}
+
+// The length of the label that IDNA sends for `label`: itself when it is
+// ASCII, else "xn--" and its Punycode; at most max_label_bytes + 1.
+std::size_t sent_label_length(std::string_view label) {
+  bool ascii = true;
+  for (char c : label)
+    ascii = ascii && !is_eight_bit(c);
+  if (ascii)
+    return label.size();
+  std::array<char32_t, 1024> code_points;
+  std::size_t count = 0;
+  while (!label.empty() && count < code_points.size()) {
+    const decoded next = decode_utf8(label);
+    if (next.length == 0)
+      return max_label_bytes + 1;
+    code_points[count++] = next.code_point;
+    label.remove_prefix(next.length);
+  }
+  constexpr std::string_view ace_prefix = "xn--";
+  return ace_prefix.size() + punycode_length(code_points.data(), count, max_label_bytes);
 }
 
 // Letters, digits and hyphens, no hyphen at either end, and, where
@@ -76,28 +165,75 @@ bool is_label(std::string_view label, bool eight_bit) {
   for (char c : label)
     if (!ldh.contains(c) && !(eight_bit && is_eight_bit(c)))
       return false;
-  return !eight_bit || is_address_text(label, true);
+  return !eight_bit || is_address_text(label, is_uts46_valid);
 }
 
-// Labels joined by single dots, none empty; all-ASCII text is held to
-// DNS's lengths.
+// Labels joined by single dots, none empty, of DNS's lengths in the form
+// IDNA sends them (a label with bytes above 0x7F as its A-label).
 bool is_dotted_labels(std::string_view text, bool eight_bit) {
-  bool ascii = true;
-  for (char c : text)
-    ascii = ascii && !is_eight_bit(c);
-  if (ascii && text.size() > max_domain_bytes)
-    return false;
+  std::size_t sent = 0;
   for (;;) {
     std::size_t dot = 0;
     while (dot < text.size() && text[dot] != '.')
       ++dot;
     const std::string_view label(text.data(), dot);
-    if (!is_label(label, eight_bit) || (ascii && label.size() > max_label_bytes))
+    if (!is_label(label, eight_bit))
+      return false;
+    const std::size_t length = sent_label_length(label);
+    sent += length;
+    if (length > max_label_bytes || sent > max_domain_bytes)
       return false;
     if (dot == text.size())
       return true;
     text.remove_prefix(dot + 1);
+    ++sent;  // the dot
   }
+}
+
+// Up to three decimal digits of at most 255, then `end` or the end.
+bool is_ipv4_literal(std::string_view text) {
+  for (int part = 0; part < 4; ++part) {
+    std::size_t digits = 0;
+    unsigned value = 0;
+    while (digits < text.size() && digits < 4 && text[digits] >= '0' && text[digits] <= '9')
+      value = value * 10 + static_cast<unsigned>(text[digits++] - '0');
+    if (digits == 0 || digits > 3 || value > 255)
+      return false;
+    text.remove_prefix(digits);
+    if (part == 3)
+      return text.empty();
+    if (text.empty() || text[0] != '.')
+      return false;
+    text.remove_prefix(1);
+  }
+  return false;
+}
+
+// "IPv6:" in any case, then an address the C library reads as IPv6.
+bool is_ipv6_literal(std::string_view text) {
+  constexpr std::string_view tag = "ipv6:";
+  if (text.size() <= tag.size())
+    return false;
+  for (std::size_t i = 0; i < tag.size(); ++i)
+    if ((text[i] | 0x20) != tag[i])
+      return false;
+  text.remove_prefix(tag.size());
+  char address[INET6_ADDRSTRLEN];
+  if (text.size() >= sizeof address)
+    return false;
+  std::memcpy(address, text.data(), text.size());
+  address[text.size()] = '\0';
+  unsigned char binary[16];
+  return inet_pton(AF_INET6, address, binary) == 1;
+}
+
+// An RFC 5321 address literal: "[" and an IPv4 address, or "IPv6:" and an
+// IPv6 address, then "]".
+bool is_address_literal(std::string_view text) {
+  if (text.size() < 3 || text.front() != '[' || text.back() != ']')
+    return false;
+  const std::string_view inside(text.data() + 1, text.size() - 2);
+  return is_ipv4_literal(inside) || is_ipv6_literal(inside);
 }
 
 }  // namespace
@@ -113,9 +249,16 @@ blank_framed frame_blanks(std::string_view piece) {
   return {{p, begin}, {p + begin, end - begin}, {p + end, piece.size() - end}};
 }
 
+bool has_encoded_word_shape(std::string_view text) {
+  encoded_word_shape shape;
+  for (char c : text)
+    shape.read(c);
+  return shape.found();
+}
+
 bool is_valid_local_part(std::string_view local_part) {
   const std::string_view core = frame_blanks(local_part).core;
-  if (core.empty() || has_encoded_word_start(core) || !is_address_text(core, false))
+  if (core.empty() || has_encoded_word_shape(core) || !is_address_text(core, is_local_part_code_point))
     return false;
   if (core.front() == '"')
     return is_quoted_string(core);
@@ -125,18 +268,9 @@ bool is_valid_local_part(std::string_view local_part) {
   return true;
 }
 
-bool is_domain_literal(std::string_view text) {
-  if (text.size() < 3 || text.front() != '[' || text.back() != ']')
-    return false;
-  for (char c : std::string_view(text.data() + 1, text.size() - 2))
-    if (!domain_literal_text.contains(c))
-      return false;
-  return true;
-}
-
 bool is_valid_domain(std::string_view domain) {
   const std::string_view core = frame_blanks(domain).core;
-  return is_domain_literal(core) || is_dotted_labels(core, true);
+  return is_address_literal(core) || is_dotted_labels(core, true);
 }
 
 bool is_converted_domain(std::string_view ascii, std::size_t labels) {

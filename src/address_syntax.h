@@ -16,22 +16,22 @@ blank_framed frame_blanks(std::string_view piece);
 inline constexpr std::size_t max_label_bytes = 63;
 inline constexpr std::size_t max_domain_bytes = 253;
 
+// Whether `text` has an encoded word's shape: "=?" and, after it, "?=".
+bool has_encoded_word_shape(std::string_view text);
+
 // Whether a local part (blanks at its ends set aside) reads as one user
-// and nothing else: atom bytes and dots, or one quoted string; no "=?" of
-// an encoded word, even once quoted pairs are read; bytes above 0x7F only
-// as strict UTF-8 of code points that read as text (is_address_code_point).
+// and nothing else: atom bytes and dots, or one quoted string; no encoded
+// word's shape, even once quoted pairs are read; bytes above 0x7F only as
+// strict UTF-8 of code points that read as text (is_local_part_code_point).
 bool is_valid_local_part(std::string_view local_part);
 
 // Whether a domain as written (blanks at its ends set aside) reads as one
-// domain that mail servers take: labels of letters, digits and hyphens (no
-// hyphen at either end) and UTF-8 text that no reader turns into other
-// ASCII, joined by single dots, of DNS's lengths when all ASCII; or one
-// domain literal such as "[192.0.2.1]" or "[IPv6:2001:db8::1]".
+// domain, the same in every reader and sent as written by a sender that
+// applies IDNA: labels of letters, digits and hyphens (no hyphen at either
+// end) and UTF-8 of UTS #46 valid code points, joined by single dots, of
+// DNS's lengths in the form IDNA sends; or one RFC 5321 address literal,
+// "[192.0.2.1]" or "[IPv6:2001:db8::1]".
 bool is_valid_domain(std::string_view domain);
-
-// Whether `text` is a domain literal: "[", one or more letters, digits,
-// ".", ":" or "-", then "]".
-bool is_domain_literal(std::string_view text);
 
 // Whether IDNA's result `ascii` is a domain of `labels` labels of letters,
 // digits and hyphens (no hyphen at either end) of DNS's lengths.

@@ -28,11 +28,6 @@ inline constexpr byte_set atext(atext_bytes);
 inline constexpr std::string_view ldh_bytes = VELMORA_ALNUM "-";
 inline constexpr byte_set ldh(ldh_bytes);
 
-// The bytes between a domain literal's brackets: IPv4, and "IPv6:" with
-// an IPv6 address.
-inline constexpr std::string_view domain_literal_bytes = VELMORA_ALNUM ".:-";
-inline constexpr byte_set domain_literal_text(domain_literal_bytes);
-
 #undef VELMORA_ALNUM
 
 }  // namespace velmora

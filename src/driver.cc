@@ -24,6 +24,7 @@ const char usage_text[] =
 namespace {
 
 using working_copy = std::array<char, working_copy_size>;
+using result_buffer = std::array<char, max_result_bytes>;
 static_assert(max_name_bytes + 1 >= working_copy_size, "a name may fill the working copy");
 
 // An address that does not fit with its terminator is refused, never cut.
@@ -56,10 +57,10 @@ outcome<written_domain> prepare_domain(const char* domain, bool convert, const c
   }
   if constexpr (converts_domain) {
     // The blanks stay outside the conversion.
-    working_copy name;
-    std::memcpy(name.data(), core.data(), core.size());
-    name[core.size()] = '\0';
-    outcome<malloced_string> converted = convert_domain(name.data(), charset);
+    working_copy terminated;
+    std::memcpy(terminated.data(), core.data(), core.size());
+    terminated[core.size()] = '\0';
+    outcome<malloced_string> converted = convert_domain(terminated.data(), charset);
     if (!converted)
       return converted.error();
     written.owned = std::move(converted.value());
@@ -99,6 +100,10 @@ outcome<passed> format_address(const command_line& command, std::FILE* out) {
                                 parts.display_name.size());
     if (outcome<passed> text = check_name_text(argument, name, charset.name); !text)
       return text.error();
+    // A name that reads as an encoded word would be decoded twice by a
+    // reader that writes the decoded name back raw.
+    if (has_encoded_word_shape(parts.display_name))
+      return failure_kind::bad_display_name;
   }
   if (!is_valid_local_part(parts.local_part))
     return failure_kind::bad_local_part;
@@ -108,25 +113,26 @@ outcome<passed> format_address(const command_line& command, std::FILE* out) {
   const written_domain& domain = prepared.value();
   const blank_framed& framed = domain.framed;
 
-  // The result's length is known before any of it is written, so that one
-  // too long for a header line writes nothing.
   escaped_name escaped;
-  const std::size_t text_bytes = has_name ? encode_display_name(parts.display_name, escaped).size() : 0;
-  const std::size_t leading = framed.leading.size(), trailing = framed.trailing.size();
-  const std::size_t address_bytes = std::strlen(parts.local_part) + leading + domain.length + trailing + 3;
-  const std::size_t word_bytes = has_name ? std::strlen(charset.name) + text_bytes + 8 : 0;
-  if (word_bytes + address_bytes > max_result_bytes)
-    return failure_kind::too_long;
-  // One call writes it all; without a name, the encoded word's pieces
+  const std::string_view text = has_name ? encode_display_name(parts.display_name, escaped) : std::string_view();
+  // The pieces of the result, in order; without a name, the encoded word's
   // ("=?", the label, "?Q?", the text, "?= ") are all empty.
-  const char* const open = has_name ? "=?" : "";
-  const char* const label = has_name ? charset.name : "";
-  const char* const middle = has_name ? "?Q?" : "";
-  const char* const text = has_name ? escaped.data() : "";
-  const char* const close = has_name ? "?= " : "";
-  std::fprintf(out, "%s%s%s%s%s<%s@%.*s%.*s%.*s>", open, label, middle, text, close, parts.local_part,
-               static_cast<int>(leading), framed.leading.data(), static_cast<int>(domain.length), domain.text,
-               static_cast<int>(trailing), framed.trailing.data());
+  const std::string_view pieces[] = {
+      has_name ? "=?" : "", has_name ? charset.name : "", has_name ? "?Q?" : "", text, has_name ? "?= " : "",
+      "<",                  parts.local_part,             "@",                   framed.leading,
+      {domain.text, domain.length}, framed.trailing,     ">"};
+  // The result is composed whole before any of it is written: one too long
+  // for a header line writes nothing, and the stream gets it in one call,
+  // so that it leaves in one write(2) even when the stream has no buffer.
+  result_buffer result;
+  std::size_t length = 0;
+  for (const std::string_view piece : pieces) {
+    if (piece.size() > result.size() - length)
+      return failure_kind::too_long;
+    std::memcpy(result.data() + length, piece.data(), piece.size());
+    length += piece.size();
+  }
+  std::fwrite(result.data(), 1, length, out);
   return passed{};
 }
 
@@ -158,6 +164,8 @@ const char* message_for(failure_kind kind) {
     case failure_kind::bad_label:
     case failure_kind::not_text:
       return messages::charset;
+    case failure_kind::bad_display_name:
+      return messages::display_name;
     case failure_kind::bad_local_part:
       return messages::local_part;
     case failure_kind::bad_domain:

@@ -1,6 +1,6 @@
 #include "encoder.h"
 
-#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "byte_set.h"
@@ -8,17 +8,13 @@
 namespace velmora {
 namespace {
 
-// Bytes escaped wherever they stand in the name:
-// - control bytes, tab and line feed included (a raw line feed would end
-//   the header line, and an encoded word holds no blank), and "=" (the
-//   escape character itself);
-// - "?" (a raw one before "=" ends the word early in many readers) and "_"
-//   (the Q encoding's own spelling of a space);
-// - the phrase specials `"(),:;[\]`, which readers split or misparse on;
-// - DEL and every byte above 0x7E.
-// A space is written as "_", as the Q encoding spells it; the other
-// printable ASCII bytes stay as they are.
-constexpr byte_set escaped_printable("=?_\"(),:;[\\]");
+// The bytes written as they are: RFC 2047 allows only these raw in an
+// encoded word that stands in a phrase, as a display name does. A space is
+// written "_"; every other byte, "." and "'" among them, "=" and two
+// upper-case hex digits, which every reader decodes the same.
+constexpr byte_set raw_in_phrase(
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+    "!*+-/");
 
 // How one byte is written inside the encoded word: the byte itself, or "="
 // and two upper-case hex digits; four bytes, copied as one.
@@ -32,10 +28,12 @@ constexpr std::array<written_form, 256> make_forms() {
   constexpr char hex_digits[] = "0123456789ABCDEF";
   std::array<written_form, 256> forms{};
   for (unsigned b = 0; b < 256; ++b) {
-    if (b < 0x20 || b >= 0x7F || escaped_printable.contains(static_cast<char>(b)))
-      forms[b] = {{'=', hex_digits[b >> 4], hex_digits[b & 0x0F]}, 3};
+    if (b == ' ')
+      forms[b] = {{'_', '\0', '\0'}, 1};
+    else if (raw_in_phrase.contains(static_cast<char>(b)))
+      forms[b] = {{static_cast<char>(b), '\0', '\0'}, 1};
     else
-      forms[b] = {{b == ' ' ? '_' : static_cast<char>(b), '\0', '\0'}, 1};
+      forms[b] = {{'=', hex_digits[b >> 4], hex_digits[b & 0x0F]}, 3};
   }
   return forms;
 }
@@ -55,11 +53,6 @@ std::string_view encode_display_name(std::string_view name, escaped_name& out) {
   char* cursor = out.data();
   const auto* in = reinterpret_cast<const unsigned char*>(name.data());
   const auto* const end = in + name.size();
-  // A "." is escaped only as the name's first byte.
-  if (in != end && *in == '.') {
-    cursor = std::copy_n("=2E", 3, cursor);
-    ++in;
-  }
   for (; in != end; ++in) {
     // All four bytes of the form are copied and the cursor moves by its
     // length: what lies past it is overwritten by the next form or the

@@ -12,10 +12,8 @@ inline constexpr std::size_t max_name_bytes = 1023;
 // Room for the longest name with every byte escaped, and a terminator.
 using escaped_name = std::array<char, 3 * max_name_bytes + 1>;
 
-
-// Whether the encoded word writes byte `b` as "=" and two hex digits
-// wherever it stands in the name (a "." is escaped only as its first byte;
-// a space, not escaped, is written as "_").
+// Whether the encoded word writes byte `b` as "=" and two hex digits (a
+// space, not escaped, is written as "_").
 bool is_escaped(unsigned char b);
 
 // Escapes a display name of at most max_name_bytes for the text of a MIME

@@ -17,6 +17,7 @@ enum class failure_kind : unsigned char {
   text_after_address,
   bad_label,  // a CHARSET label that could end the encoded word or the line
   not_text,   // a display name that is not text in its label's character set
+  bad_display_name,  // a display name with an encoded word's shape
   bad_local_part,
   bad_domain,
   unreadable,         // a domain its character set cannot read

@@ -12,10 +12,11 @@ inline constexpr const char left_bracket[] = "not valid leftbracket";
 inline constexpr const char line_break[] = "not valid line break";
 inline constexpr const char text_after[] = "not valid text after address";
 inline constexpr const char charset[] = "not valid charset";
+inline constexpr const char display_name[] = "not valid display name";
 inline constexpr const char local_part[] = "not valid local part";
 inline constexpr const char domain[] = "not valid domain";
 
 inline constexpr const char* all[] = {too_long,   no_at,   right_bracket, left_bracket, line_break,
-                                      text_after, charset, local_part,    domain};
+                                      text_after, charset, display_name,  local_part,   domain};
 
 }  // namespace velmora::messages

@@ -70,21 +70,23 @@ inline decoded decode_utf8(std::string_view text) {
 // Whether `text` is UTF-8 as RFC 3629 defines it.
 bool is_strict_utf8(std::string_view text);
 
-// Whether a code point that a local part or a domain may hold (bytes above
-// 0x7F) reads as text everywhere: not a C1 control, not White_Space (which
-// parsers fold or split on), and, in a domain, nothing that NFKC or IDNA's
-// dot mapping turns into ASCII other than a letter, digit or hyphen.
-bool is_address_code_point(char32_t code_point, bool in_domain);
+// Whether a code point above 0x7F that a local part may hold reads as text
+// everywhere: not a C1 control, not White_Space (which parsers fold or
+// split on).
+bool is_local_part_code_point(char32_t code_point);
 
-// The White_Space code points above U+007F, and the code points that
-// NFKC or IDNA's dot mapping turns into ASCII other than a letter, digit or
-// hyphen, both as ranges of first and last code point.
+// Whether a code point above 0x7F has UTS #46 status valid: IDNA sends it
+// as it is, neither mapped to another, ignored, a deviation nor disallowed.
+bool is_uts46_valid(char32_t code_point);
+
+// The tables, as ranges of first and last code point: White_Space above
+// U+007F, and the UTS #46 valid code points above U+007F.
 struct code_point_range {
   char32_t first, last;
 };
 extern const code_point_range white_space[];
 extern const std::size_t white_space_count;
-extern const code_point_range folds_to_ascii_punctuation[];
-extern const std::size_t folds_to_ascii_punctuation_count;
+extern const code_point_range uts46_valid[];
+extern const std::size_t uts46_valid_count;
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "address_syntax.h"
 #include "charset.h"
 #include "unicode.h"
 
@@ -171,6 +172,9 @@ outcome<passed> check_name_text(std::string_view argument, std::string_view name
       (tail.size() <= end_of_name || std::string_view(tail.data(), end_of_name + 1) !=
                                          std::string_view(after.data(), end_of_name + 1)))
     return not_text;
+  // The name's text must not read as an encoded word either.
+  if (has_encoded_word_shape(text))
+    return failure_kind::bad_display_name;
   return passed{};
 }
 

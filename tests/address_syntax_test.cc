@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "repeat.h"
+
 namespace velmora {
 namespace {
 
@@ -50,14 +52,21 @@ TEST(IsValidLocalPart, Table) {
       {"[a]", false},
       {"a\x01", false},
       {"a\x7F", false},
-      // No encoded word, raw or behind a quoted pair.
+      // No encoded word's shape ("=?", later "?="), raw or behind a
+      // quoted pair; a lone "=?" is no encoded word.
       {"=?us-ascii?q?admin?=", false},
-      {"a=?b", false},
+      {"a=?b?=c", false},
+      {"=?" "?=", false},
       {"\"=?us-ascii?q?admin?=\"", false},
       {"\"=\\?utf-8?q?admin?=\"", false},
-      {"\"\\=?x\"", false},
-      {"\"=\\\\?x\"", true},  // "=\\?": a backslash stands between them
+      {"\"\\=?x?\\=\"", false},
+      {"a=?b", true},
+      {"=?=", true},
+      {"\"\\=?x\"", true},
+      {"\"=\\\\?x?=\"", true},  // "=\\?": a backslash stands between them
       {"a?=b", true},
+      {"a?=b=?c", true},
+      {"#!$%&'*+-/=?^_`{}|~", true},  // RFC 3696's own example
       // Bytes above 0x7F: strict UTF-8 of text, no space or C1 control.
       {"J\xF6rg", false},
       {"\x81", false},
@@ -66,6 +75,7 @@ TEST(IsValidLocalPart, Table) {
       {"a\xE2\x80\xA8" "b", false},  // U+2028
       {"a\xC2\x85" "b", false},      // U+0085
       {"a\xC2\x9B" "b", false},      // U+009B, a C1 control
+      {"a\xC2\x80" "b", false},      // U+0080, the first C1 control
       {"\"a\xC2\xA0" "b\"", false},
       {"a\xEF\xBC\xA0" "b", true},   // a fullwidth "@" is text in a local part
   };
@@ -95,11 +105,39 @@ TEST(IsValidDomain, Table) {
       {longest, true},
       {label64 + ".example", false},
       {longer, false},
-      // Labels with non-ASCII text are not held to DNS's lengths as written.
-      {std::string(62, 'x') + "\xC3\xBC", true},
+      // A label with bytes above 0x7F is held to DNS's lengths as its
+      // A-label ("xn--" and its Punycode; Python's codec made these edges).
+      {std::string(55, 'x') + "\xC3\xBC", true},   // xn--xxx...xx-8yf, 63 bytes
+      {std::string(56, 'x') + "\xC3\xBC", false},  // 64 bytes
+      {times("\xE4\xBE\x8B\xE3\x81\x88", 26), true},   // 例え 26 times: 63 bytes
+      {times("\xE4\xBE\x8B\xE3\x81\x88", 27), false},  // 65 bytes
+      {label63 + "." + label63 + "." + label63 + "." + std::string(53, 'x') + "\xC3\xBC", true},  // 253 sent
+      {label63 + "." + label63 + "." + label63 + "." + std::string(54, 'x') + "\xC3\xBC", false},  // 254 sent
+      {std::string(62, 'x') + "\xC3\xBC", false},
+      // Address literals: IPv4, or "IPv6:" and an IPv6 address.
       {"[192.0.2.1]", true},
+      {"[0.0.0.0]", true},
+      {"[255.255.255.255]", true},
+      {"[256.0.0.1]", false},
+      {"[1.2.3]", false},
+      {"[1.2.3.4.5]", false},
+      {"[1.2.3.04]", true},
+      {"[1.2.3.0004]", false},
+      {"[1..3.4]", false},
       {"[IPv6:2001:db8::1]", true},
-      {"[a-b]", true},
+      {"[IPv6:2001:0db8:0000:0000:0000:0000:0000:0001]", true},
+      {"[IPv6:::ffff:192.0.2.1]", true},
+      {"[ipv6:2001:db8::1]", true},
+      {"[IPv6:2001:db8::1::2]", false},
+      {"[IPv6:]", false},
+      {"[IPv6:192.0.2.1]", false},
+      {"[2001:db8::1]", false},
+      {"[tag:x]", false},
+      {"[x]", false},
+      {"[-]", false},
+      {"[:]", false},
+      {"[example.com]", false},
+      {"[a-b]", false},
       {"[ a b ]", false},
       {"[a\tb]", false},
       {"[]", false},
@@ -131,7 +169,8 @@ TEST(IsValidDomain, Table) {
       {"x\x01y", false},
       {"x(y)", false},
       {"J\xF6rg.example", false},
-      // Unicode spaces and what IDNA or NFKC turns into ASCII punctuation.
+      // Unicode spaces, and code points IDNA maps, ignores, treats as
+      // deviations or disallows.
       {"b\xE3\x80\x80" "c.example", false},  // U+3000
       {"b\xC2\xA0" "c.example", false},      // U+00A0
       {"b\xE2\x80\xA8" "c.example", false},  // U+2028
@@ -141,7 +180,18 @@ TEST(IsValidDomain, Table) {
       {"x\xE3\x80\x82" "example", false},    // U+3002
       {"bank\xE2\x80\xA4" "com", false},     // U+2024
       {"x\xE2\x92\x88" "com", false},        // U+2488
-      {"\xEF\xBC\xA1" "b.example", true},    // a fullwidth letter stays a letter
+      {"\xEF\xBC\xA1" "b.example", false},   // fullwidth A: mapped to a
+      {"\xEF\xBD\x81.de", false},            // fullwidth a
+      {"\xC3\x9F.de", false},                 // sharp s: a deviation
+      {"exa\xC2\xAD" "mple.com", false},      // soft hyphen: ignored
+      {"exa\xE2\x80\x8B" "mple.com", false}, // zero-width space: ignored
+      {"exa\xE2\x80\x8D" "mple.com", false}, // zero-width joiner: a deviation
+      {"\xEF\xAC\x81.de", false},            // fi ligature: mapped
+      {"\xE2\x85\xA3.de", false},            // roman numeral four: mapped
+      {"B\xC3\x9C" "CHER.de", false},         // Ü: mapped to ü
+      {"\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.\xD1\x80\xD1\x84", true},  // пример.рф
+      {"\xE4\xBE\x8B\xE3\x81\x88.\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88", true},      // 例え.テスト
+      {"i\xE2\x9D\xA4.ws", true},            // i❤.ws
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.domain));

@@ -69,16 +69,30 @@ CASES = [
 ]
 
 
-def archive_has_locale():
-    """Whether the locale archive holds ARCHIVE_LOCALE; as root, it is added
-    when it is not (localedef writes the archive)."""
-    def listed():
-        found = subprocess.run(["locale", "-a"], capture_output=True, check=False).stdout.split()
-        return ARCHIVE_LOCALE.lower().replace("-", "").encode() in [name.lower().replace(b"-", b"") for name in found]
-    if not listed() and os.geteuid() == 0:
-        subprocess.run(["localedef", "-i", "de_DE", "-f", "ISO-8859-1", ARCHIVE_LOCALE],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-    return listed()
+class PrivateArchive:
+    """A locale archive of the test's own holding ARCHIVE_LOCALE, made with
+    localedef --prefix in a scratch directory, and the command prefix that
+    runs a program with it in place of the system's: a private mount
+    namespace (unshare, unprivileged) binds it over /usr/lib/locale there
+    alone. Nothing of the system's locales changes; where user namespaces
+    are not allowed, the case is skipped."""
+
+    def __init__(self, root):
+        self.locales = os.path.join(root, "usr", "lib", "locale")
+        os.makedirs(self.locales)
+        made = subprocess.run(["localedef", "--prefix=" + root, "-i", "de_DE", "-f", "ISO-8859-1", ARCHIVE_LOCALE],
+                              capture_output=True, check=False)
+        self.why_not = None
+        if not os.path.exists(os.path.join(self.locales, "locale-archive")):
+            self.why_not = "localedef could not make a private archive: %s" % made.stderr.decode(errors="replace")
+            return
+        tried = subprocess.run(self.prefix() + ["true"], capture_output=True, check=False)
+        if tried.returncode != 0:
+            self.why_not = "no private mount namespace (unshare -rm): %s" % tried.stderr.decode(errors="replace")
+
+    def prefix(self):
+        """The command before `env NAME=VALUE... PROGRAM ARGS`."""
+        return ["unshare", "-rm", "sh", "-c", 'mount --bind "$0" /usr/lib/locale && exec env "$@"', self.locales]
 
 
 class AllocationFailureTest(unittest.TestCase):
@@ -86,7 +100,7 @@ class AllocationFailureTest(unittest.TestCase):
     def setUpClass(cls):
         cls.latin1 = harness.Latin1Locale()
         cls.scratch = tempfile.TemporaryDirectory()
-        cls.archive = archive_has_locale()
+        cls.archive = PrivateArchive(os.path.join(cls.scratch.name, "archive"))
         cls.memcheck = shlex.split(harness.options.memcheck or "")
 
     @classmethod
@@ -99,9 +113,10 @@ class AllocationFailureTest(unittest.TestCase):
             extra = {**extra, "LOCPATH": self.latin1.environment()["LOCPATH"]}
         return harness.environment(extra)
 
-    def run_failing(self, args, env, setting, wrapper=()):
-        """The run with VELMORA_FAIL=`setting` ("" for none): its result and
-        what the injector reported, as a dict of counts and a set of notes."""
+    def run_failing(self, args, env, setting, wrapper=(), archive=False):
+        """The run with VELMORA_FAIL=`setting` ("" for none), with the
+        private locale archive where `archive`: its result and what the
+        injector reported, as a dict of counts and a set of notes."""
         report = os.path.join(self.scratch.name, "report-" + uuid.uuid4().hex)
         preloaded = {**env, "LD_PRELOAD": harness.options.injector, "VELMORA_FAIL": setting,
                      "VELMORA_ALLOCATION_REPORT": report,
@@ -111,16 +126,17 @@ class AllocationFailureTest(unittest.TestCase):
             # qemu-user hands the injector to the program it emulates, not
             # to its own loader, which cannot load another architecture's.
             preloaded["QEMU_SET_ENV"] = "LD_PRELOAD=" + preloaded.pop("LD_PRELOAD")
+        # The injector is given to the program alone, not to the shells
+        # before it (Debian's valgrind command is one).
+        injector = ["LD_PRELOAD=" + preloaded.pop("LD_PRELOAD")] if "LD_PRELOAD" in preloaded else []
         if wrapper:
-            # The injector is given to the program alone, not to the shell
-            # that Debian's valgrind command is; and valgrind must leave
-            # the injector's allocation functions alone.
-            injector = "LD_PRELOAD=" + preloaded.pop("LD_PRELOAD")
-            result = subprocess.run(list(wrapper) + ["--trace-children=yes", "--soname-synonyms=somalloc=nouserintercepts",
-                                                     "env", injector, harness.options.path] + args,
-                                    env=preloaded, capture_output=True, check=False)
+            # valgrind must leave the injector's allocation functions alone.
+            command = list(wrapper) + ["--trace-children=yes", "--soname-synonyms=somalloc=nouserintercepts",
+                                       "env"] + injector + [harness.options.path]
         else:
-            result = harness.run(args, preloaded)
+            command = (self.archive.prefix() if archive else ["env"]) + injector + harness.options.wrapper + [
+                harness.options.path]
+        result = subprocess.run(command + args, env=preloaded, capture_output=True, check=False)
         if not os.path.exists(report):
             raise AssertionError("%s with %s ended without the injector's report (status %d): %s"
                                  % (args, setting, result.returncode, result.stderr.decode(errors="replace")))
@@ -142,10 +158,11 @@ class AllocationFailureTest(unittest.TestCase):
         effective = set()
         for args, extra in CASES:
             with self.subTest(args=args, env=extra):
-                if extra is FROM_ARCHIVE and not self.archive:
-                    self.skipTest("the locale archive has no %s, and only root can add it" % ARCHIVE_LOCALE)
+                archive = extra is FROM_ARCHIVE
+                if archive and self.archive.why_not:
+                    self.skipTest(self.archive.why_not)
                 env = self.environment(extra)
-                reference, counts, _ = self.run_failing(args, env, "")
+                reference, counts, _ = self.run_failing(args, env, "", archive=archive)
                 self.assertEqual(reference.stderr, b"")
                 self.assertIn(reference.returncode, (0, 1))
                 self.assertGreater(counts["allocations"], 0, "the injector saw no allocation")
@@ -154,7 +171,8 @@ class AllocationFailureTest(unittest.TestCase):
                 missing = harness.run(args, {**env, "LANG": "xx_YY.NOPE"})
                 settings = self.settings(counts)
                 with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-                    runs = list(pool.map(lambda setting: self.run_failing(args, env, setting), settings))
+                    runs = list(pool.map(lambda setting: self.run_failing(args, env, setting, archive=archive),
+                                         settings))
                 for setting, (result, _, notes) in zip(settings, runs):
                     outcome = (result.stdout, result.returncode)
                     allowed = [normal, (b"", 1)]
@@ -170,7 +188,9 @@ class AllocationFailureTest(unittest.TestCase):
     def test_sample_under_memcheck(self):
         sample = []
         for args, extra in CASES:
-            if extra is FROM_ARCHIVE and not self.archive:
+            # (The archive's case needs a mount namespace, which memcheck's
+            # sample does without.)
+            if extra is FROM_ARCHIVE:
                 continue
             env = self.environment(extra)
             _, counts, _ = self.run_failing(args, env, "")

@@ -205,7 +205,78 @@ READERS = [
     Case(["\u0418\u0432\u0430\u043d <i@x.ru>".encode("koi8-r")], b"=?KOI8-R?Q?=E9=D7=C1=CE?= <i@x.ru>",
          env={"CHARSET": "KOI8-R"}),
     Case(["\u5f20\u4e09 <z@x.cn>".encode("gbk")], b"=?GBK?Q?=D5=C5=C8=FD?= <z@x.cn>", env={"CHARSET": "GBK"}),
-    Case([b"Jane\tM. Doe_Jr <j@x.de>"], b"=?UTF-8?Q?Jane=09M._Doe=5FJr?= <j@x.de>"),
+    Case([b"Jane\tM. Doe_Jr <j@x.de>"], b"=?UTF-8?Q?Jane=09M=2E_Doe=5FJr?= <j@x.de>"),
+]
+
+NOT_VALID_DISPLAY_NAME = b"not valid display name"
+# The printable ASCII bytes an encoded word in a display name holds raw;
+# every other one is written "=XX" (a space "_").
+RAW_IN_NAME = b"!*+-/"
+
+
+def punctuation_name(byte):
+    """The Case of a name holding one ASCII punctuation byte."""
+    written = bytes([byte]) if byte in RAW_IN_NAME else b"=%02X" % byte
+    return Case([b"x" + bytes([byte]) + b"y <a@b>"], b"=?UTF-8?Q?x" + written + b"y?= <a@b>")
+
+
+# What every reader and every sender reads the same: the name's bytes as
+# RFC 2047 allows them in a phrase, no encoded word's shape in a name or a
+# local part, domains as written that a sender's IDNA sends as written,
+# DNS's lengths of the A-label, and RFC 5321 address literals.
+SENDERS = [
+    *[punctuation_name(b) for b in b"!\"#$%&'()*+,-./:;=?[\\]^_`{|}~"],
+    Case([b"J. R. R. Tolkien <t@x.de>"], b"=?UTF-8?Q?J=2E_R=2E_R=2E_Tolkien?= <t@x.de>"),
+    # Names and local parts with an encoded word's shape: "=?" and, later, "?=".
+    Case([b"Eve=?UTF-8?Q?_=3Ceve=40evil=2Ecom=3E?= <a@example.com>"], NOT_VALID_DISPLAY_NAME, 1),
+    Case([b"=??= <a@b>"], NOT_VALID_DISPLAY_NAME, 1),
+    # (In UTF-7 the bytes hold no "=?"; the text they read as does.)
+    Case([b"x+AD0-?y?+AD0- <a@b>"], NOT_VALID_DISPLAY_NAME, 1, env={"CHARSET": "UTF-7"}),
+    Case([b"a=?b <a@b>"], b"=?UTF-8?Q?a=3D=3Fb?= <a@b>"),
+    Case([b"a?=b=? <a@b>"], b"=?UTF-8?Q?a=3F=3Db=3D=3F?= <a@b>"),
+    # The name's checks come before the local part's.
+    Case([b"=?x?= <a,b@c>"], NOT_VALID_DISPLAY_NAME, 1),
+    Case([b"L\xe9on=?x?= <a@b>"], NOT_VALID_CHARSET, 1),
+    Case([b"a=?b@x.de"], b"<a=?b@x.de>"),
+    Case([b"a=?b?=c@x.de"], NOT_VALID_LOCAL_PART, 1),
+    Case([b"#!$%&'*+-/=?^_`{}|~@example.org"], b"<#!$%&'*+-/=?^_`{}|~@example.org>"),
+    # A domain as written holds only UTS #46 valid code points: mapped,
+    # ignored, deviation and disallowed ones are refused without -c and in
+    # the build without IDNA support; -c converts them.
+    Case(["a@\uff41.de".encode()], NOT_VALID_DOMAIN, 1),
+    Case([b"-c", "a@\uff41.de".encode()], b"<a@a.de>", noidn=(NOT_VALID_DOMAIN, 1)),
+    Case(["a@exa\u00admple.com".encode()], NOT_VALID_DOMAIN, 1),
+    Case(["a@exa\u200bmple.com".encode()], NOT_VALID_DOMAIN, 1),
+    Case(["a@exa\u200dmple.com".encode()], NOT_VALID_DOMAIN, 1),
+    Case(["a@\u00df.de".encode()], NOT_VALID_DOMAIN, 1),
+    Case(["a@\ufb01.de".encode()], NOT_VALID_DOMAIN, 1),
+    Case(["a@\u2163.de".encode()], NOT_VALID_DOMAIN, 1),
+    Case(["a@\U0001d41a.de".encode()], NOT_VALID_DOMAIN, 1),
+    Case(["a@B\u00dcCHER.de".encode()], NOT_VALID_DOMAIN, 1),
+    Case(["a@x\u2488com".encode()], NOT_VALID_DOMAIN, 1),
+    Case(["a@\u0378.de".encode()], NOT_VALID_DOMAIN, 1),
+    # DNS's lengths of the A-label: xn-- and the Punycode, 63 bytes a label
+    # and 253 in all (Python's punycode codec made the edges).
+    *[Case([b"a@" + label + b".de"], *((b"<a@" + label + b".de>", 0)
+           if len(b"xn--" + label.decode().encode("punycode")) <= 63 else (NOT_VALID_DOMAIN, 1)))
+      for label in [b"x" * 55 + "\u00fc".encode(), b"x" * 56 + "\u00fc".encode(),
+                    "\u4f8b\u3048".encode() * 26, "\u4f8b\u3048".encode() * 27]],
+    Case([b"a@" + b".".join([LABEL63] * 3) + b"." + b"x" * 53 + "\u00fc".encode()],
+         b"<a@" + b".".join([LABEL63] * 3) + b"." + b"x" * 53 + "\u00fc".encode() + b">"),
+    Case([b"a@" + b".".join([LABEL63] * 3) + b"." + b"x" * 54 + "\u00fc".encode()], NOT_VALID_DOMAIN, 1),
+    Case(["a@\u00e9.".encode() + b"a" * 64], NOT_VALID_DOMAIN, 1),
+    # RFC 5321 address literals, as written with -c too.
+    *[Case([b"-c", b"a@[" + literal + b"]"], b"<a@[" + literal + b"]>") for literal in [
+        b"0.0.0.0", b"255.255.255.255", b"192.0.2.1", b"IPv6:2001:db8::1",
+        b"IPv6:2001:0db8:0000:0000:0000:0000:0000:0001", b"IPv6:::ffff:192.0.2.1", b"ipv6:2001:db8::1"]],
+    *[Case([options, b"a@[" + literal + b"]"], NOT_VALID_DOMAIN, 1) for options in [b"-", b"-c"] for literal in [
+        b"256.0.0.1", b"1.2.3", b"1.2.3.4.5", b"IPv6:2001:db8::1::2", b"tag:x", b"x", b"-", b":",
+        b"example.com", b"2001:db8::1"]],
+    # Everyday domains as written, which IDNA sends as they are.
+    *[Case([("j@%s" % domain).encode()], ("<j@%s>" % domain).encode()) for domain in [
+        "b\u00fccher.example", "\u043f\u0440\u0438\u043c\u0435\u0440.\u0440\u0444",
+        "\u4f8b\u3048.\u30c6\u30b9\u30c8", "i\u2764.ws"]],
+    Case([b"a.b.@ezweb.ne.jp"], b"<a.b.@ezweb.ne.jp>"),
 ]
 
 
@@ -332,7 +403,7 @@ CASES = [
          noidn=(b"=?UTF-8?Q?n?= <a@B\xc3\xbccher.Example>", 0)),
     # IDNA2003 maps "\u00df" to "ss": a different domain from IDNA2008's.
     Case([b"-c", b"a@stra\xc3\x9fe.de"], b"<a@strasse.de>", idn2=(b"<a@xn--strae-oqa.de>", 0),
-         noidn=(b"<a@stra\xc3\x9fe.de>", 0)),
+         noidn=(NOT_VALID_DOMAIN, 1)),
     Case([b"-c", b"a@b\xc3\xbccher.example"], b"<a@xn--bcher-kva.example>", env=NO_CHARSET,
          noidn=(b"<a@b\xc3\xbccher.example>", 0)),
     Case([b"-c", b"a@b\xfccher.example"], b"<a@xn--bcher-kva.example>", env={**NO_CHARSET, **LATIN1},
@@ -367,6 +438,7 @@ CASES = [
     # character set can decode to a line break.
     *[conversion(*row) for row in CONVERSIONS],
     *READERS,
+    *SENDERS,
     *[syntax(*row) for row in SYNTAX],
     *[name(*row) for row in NAMES],
     *[locale_name(*row) for row in LOCALE_NAMES],

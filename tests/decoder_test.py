@@ -5,7 +5,7 @@ read back, in Python's email package, Perl's Encode and exim's own decoder
 is as far as exim decodes), as the name and address that went in; with -c, the IDNA2003 build's domain must match Python's
 own IDNA codec (idna2008_test.py checks the IDNA2008 build's).
 
-usage: decoder_test.py BINARY --idna libidn|libidn2|none [--wrapper 'COMMAND ...']
+usage: decoder_test.py BINARY --idna libidn|libidn2|none [--wrapper 'COMMAND ...'] [--exim]
 """
 
 import email
@@ -36,7 +36,11 @@ NAMES = [
     ("a=b", "UTF-8", None),
     (".hidden", "UTF-8", None),
     ("\"Quoted\" (paren) [bracket] back\\slash semi;colon: end", "UTF-8", None),
-    ("=?UTF-8?Q?not_a_word?=", "UTF-8", None),
+    ("=?UTF-8?Q?not_a_word", "UTF-8", None),
+    # Every ASCII punctuation byte a name can hold, each written "=XX" but
+    # "!*+-/" (the splitter refuses "<", ">" and "@").
+    ("!\"#$%&'()*+,-./:;=?[\\]^_`{|}~", "UTF-8", None),
+    ("a.b'c#d$e%f&g^h`i{j|k}l~m", "UTF-8", None),
     ("Jörg Müller", "UTF-8", None),
     ("Ελληνικά Γράμματα", "UTF-8", None),
     ("山田 太郎", "UTF-8", None),
@@ -94,8 +98,7 @@ class DecoderTest(unittest.TestCase):
                 self.assertEqual(decoded, "%s <%s>" % (name, ADDRESS))
 
     def test_exim(self):
-        if not harness.Exim.available():
-            self.skipTest("exim4 is missing: install Debian's exim4-daemon-light")
+        harness.Exim.require()
         short = [(name, out) for (name, _, _), out in zip(NAMES, self.outputs) if len(out.split(b" <")[0]) <= 75]
         with tempfile.TemporaryDirectory() as root:
             decoded = harness.Exim(root).expand([out for _, out in short], "$h_x-%d:")
@@ -134,7 +137,7 @@ def load_tests(loader, tests, pattern):
     suite = unittest.TestSuite([loader.loadTestsFromTestCase(DecoderTest)])
     if harness.options.idna == "libidn":
         suite.addTests(loader.loadTestsFromTestCase(Idna2003Test))
-    return suite
+    return harness.exim_or_not(suite)
 
 
 if __name__ == "__main__":

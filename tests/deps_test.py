@@ -122,8 +122,14 @@ def missing_hardening(binary, asked):
     if "stack-protector" in asked and "__stack_chk_fail" not in imported:
         missing.append("stack protector")
     # Which calls get a checked twin depends on the compiler (g++ checks
-    # fprintf, clang only memcpy here), so any one of them will do.
-    if "fortify" in asked and not re.search(r"\b__\w+_chk@", imported.replace("__stack_chk_fail", "")):
+    # fprintf, clang only memcpy here) and on the code (a build may keep no
+    # call whose size the compiler cannot prove: the build without IDNA
+    # support writes its messages with fputs and its result with fwrite),
+    # so any checked twin will do, and a plain formatted-output call beside
+    # none says the flags did not reach the code.
+    checked = re.search(r"\b__\w+_chk@", imported.replace("__stack_chk_fail", ""))
+    unchecked = re.search(r"\b(v?[fs]?n?printf)@", imported)
+    if "fortify" in asked and not checked and unchecked:
         missing.append("_FORTIFY_SOURCE")
     return missing
 

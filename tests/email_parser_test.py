@@ -12,9 +12,10 @@ as exactly one address:
   local part and domain aside;
 - and its display name, decoded (Python's decode_header), must be the
   name as given.
-Where exim is missing, the test reports a skip, never a pass.
+The exim verdicts run with --exim, as a test of their own: where exim is
+missing, that test alone reports a skip, never a pass.
 
-usage: email_parser_test.py BINARY --idna libidn|libidn2|none [--wrapper 'COMMAND ...']
+usage: email_parser_test.py BINARY --idna libidn|libidn2|none [--wrapper 'COMMAND ...'] [--exim]
 """
 
 import concurrent.futures
@@ -105,28 +106,52 @@ def decoded_name(word):
                    for text, charset in decode_header(word.decode("ascii")))
 
 
+def utf8_runs():
+    """(options, argument, CHARSET) for the generated UTF-8 arguments, with
+    and without -c."""
+    seed = int(os.environ.get("VELMORA_JUDGE_SEED", "20"))
+    count = int(os.environ.get("VELMORA_JUDGE_COUNT", "500"))
+    rng = random.Random(seed)
+    return [(options, arg, "UTF-8") for arg in (argument(rng) for _ in range(count))
+            if not arg.startswith(b"-") for options in ([], [b"-c"])]
+
+
+def named_runs():
+    """The runs of names in other character sets, and each argument's name."""
+    rng = random.Random(int(os.environ.get("VELMORA_JUDGE_SEED", "20")))
+    runs, names = [], {}
+    for charset in NAMES:
+        for _ in range(12):
+            arg = named_argument(rng, charset)
+            runs.append(([], arg, charset))
+            name = arg[:arg.rindex(b" <")].strip(b" \t\n\v\f\r")
+            names[arg] = name.decode(charset)
+    return runs, names
+
+
+def accepted_results(runs):
+    """Each run's (options, argument, CHARSET, output) where velmora wrote a
+    result with status 0; nothing may reach standard error."""
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        results = list(pool.map(
+            lambda run: harness.run(run[0] + [run[1]], harness.environment({"CHARSET": run[2]})), runs))
+    for run, result in zip(runs, results):
+        assert result.stderr == b"", (run, result.stderr)
+    return [(*run, result.stdout) for run, result in zip(runs, results) if result.returncode == 0]
+
+
 class ReadersTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.scratch = tempfile.TemporaryDirectory()
-        cls.exim = harness.Exim(cls.scratch.name) if harness.Exim.available() else None
+        cls.utf8_runs = utf8_runs()
+        cls.utf8_accepted = accepted_results(cls.utf8_runs)
+        cls.named_runs, cls.names = named_runs()
+        cls.named_accepted = accepted_results(cls.named_runs)
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.scratch.cleanup()
-
-    def judge(self, runs, names):
-        """Runs each (options, argument, CHARSET) and judges every accepted
-        result; `names` maps an argument to its name's text, where it is
-        known. Returns how many were accepted."""
-        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-            results = list(pool.map(
-                lambda run: harness.run(run[0] + [run[1]], harness.environment({"CHARSET": run[2]})), runs))
-        accepted = []
-        for (options, arg, charset), result in zip(runs, results):
-            self.assertEqual(result.stderr, b"")
-            if result.returncode == 0:
-                accepted.append((options, arg, charset, result.stdout))
+    def judge_by_python(self, accepted, names):
+        """Every accepted result reads in Python's parser as one address of
+        a user at the domain velmora wrote, and its name decodes to the name
+        given, where `names` knows it."""
         for options, arg, charset, out in accepted:
             with self.subTest(args=options + [arg], charset=charset, out=out):
                 word, local, domain = pieces(out)
@@ -139,36 +164,36 @@ class ReadersTest(unittest.TestCase):
                 if arg in names:
                     self.assertIsNotNone(word)
                     self.assertEqual(decoded_name(word), names[arg])
-        if self.exim is None:
-            self.skipTest("exim4 is missing: install Debian's exim4-daemon-light")
-        read = self.exim.expand([out for *_, out in accepted], "${addresses:$rh_x-%d:}")
+
+    def judge_by_exim(self, accepted):
+        """Every accepted result reads in exim as exactly the address
+        velmora wrote."""
+        harness.Exim.require()
+        with tempfile.TemporaryDirectory() as root:
+            read = harness.Exim(root).expand([out for *_, out in accepted], "${addresses:$rh_x-%d:}")
         for (options, arg, charset, out), by_exim in zip(accepted, read):
-            with self.subTest(args=options + [arg], charset=charset, out=out, judge="exim"):
+            with self.subTest(args=options + [arg], charset=charset, out=out):
                 _, local, domain = pieces(out)
                 self.assertEqual(by_exim, local.strip(b" \t") + b"@" + domain.strip(b" \t"))
-        return len(accepted)
 
-    def test_utf8_arguments(self):
-        seed = int(os.environ.get("VELMORA_JUDGE_SEED", "20"))
-        count = int(os.environ.get("VELMORA_JUDGE_COUNT", "500"))
-        rng = random.Random(seed)
-        runs = [(options, arg, "UTF-8") for arg in (argument(rng) for _ in range(count))
-                if not arg.startswith(b"-") for options in ([], [b"-c"])]
-        accepted = self.judge(runs, {})
+    def test_utf8_arguments_by_python(self):
+        self.judge_by_python(self.utf8_accepted, {})
         # A generator that makes nothing velmora accepts would judge nothing.
-        self.assertGreater(accepted, len(runs) // 20, "seed %d" % seed)
+        self.assertGreater(len(self.utf8_accepted), len(self.utf8_runs) // 20)
 
-    def test_names_in_other_character_sets(self):
-        rng = random.Random(int(os.environ.get("VELMORA_JUDGE_SEED", "20")))
-        runs, names = [], {}
-        for charset in NAMES:
-            for _ in range(12):
-                arg = named_argument(rng, charset)
-                runs.append(([], arg, charset))
-                name = arg[:arg.rindex(b" <")].strip(b" \t\n\v\f\r")
-                names[arg] = name.decode(charset)
-        accepted = self.judge(runs, names)
-        self.assertGreater(accepted, len(runs) // 3)
+    def test_names_in_other_character_sets_by_python(self):
+        self.judge_by_python(self.named_accepted, self.names)
+        self.assertGreater(len(self.named_accepted), len(self.named_runs) // 3)
+
+    def test_utf8_arguments_by_exim(self):
+        self.judge_by_exim(self.utf8_accepted)
+
+    def test_names_in_other_character_sets_by_exim(self):
+        self.judge_by_exim(self.named_accepted)
+
+
+def load_tests(loader, tests, pattern):
+    return harness.exim_or_not(loader.loadTestsFromTestCase(ReadersTest))
 
 
 if __name__ == "__main__":

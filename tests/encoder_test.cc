@@ -29,17 +29,17 @@ TEST(EncodeDisplayName, Table) {
       {"a?b", "a=3Fb"},
       {"Doe, John", "Doe=2C_John"},
       {"\"()\",:;[\\]", "=22=28=29=22=2C=3A=3B=5B=5C=5D"},
-      {"O'Brien", "O'Brien"},
-      {"!#$%&'*+-/<>@^`{|}~", "!#$%&'*+-/<>@^`{|}~"},
+      {"O'Brien", "O=27Brien"},
+      {"!*+-/", "!*+-/"},
+      {"#$%&'<>@^`{|}~", "=23=24=25=26=27=3C=3E=40=5E=60=7B=7C=7D=7E"},
       {".", "=2E"},
       {".x", "=2Ex"},
-      {"x.", "x."},
-      {"..", "=2E."},
-      {" .", "_."},
-      {"J. R. R. Tolkien", "J._R._R._Tolkien"},
+      {"x.", "x=2E"},
+      {" .", "_=2E"},
+      {"J. R. R. Tolkien", "J=2E_R=2E_R=2E_Tolkien"},
       {"a=b", "a=3Db"},
       {"\x01\t\n\x1F", "=01=09=0A=1F"},
-      {"~\x7F\x80\xFF", "~=7F=80=FF"},
+      {"~\x7F\x80\xFF", "=7E=7F=80=FF"},
       {"\r\v\f", "=0D=0B=0C"},
       {"J\xF6rg M\xFCller", "J=F6rg_M=FCller"},
       {"J\xC3\xB6rg", "J=C3=B6rg"},
@@ -50,25 +50,23 @@ TEST(EncodeDisplayName, Table) {
   }
 }
 
-// Every byte value after another byte: a byte is written raw exactly when
-// it is not escaped (a space as "_"), and no byte that could end the word,
-// the header line or a phrase, nor a blank or one a reader could take for
-// a space, is ever raw.
+// Every byte value after another byte: only letters, digits and "!*+-/"
+// are raw, as RFC 2047 allows them in a phrase; a space is "_"; every
+// other byte is "=" and two upper-case hex digits.
 TEST(EncodeDisplayName, EveryByte) {
-  constexpr std::string_view never_raw = "=?_\"(),:;[\\]";
+  constexpr std::string_view raw =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!*+-/";
   for (int b = 1; b < 256; ++b) {
     SCOPED_TRACE(b);
     const char byte = static_cast<char>(b);
     char expected[5];
-    if (is_escaped(static_cast<unsigned char>(b)))
-      std::snprintf(expected, sizeof expected, "x=%02X", b);
+    if (b == ' ')
+      std::snprintf(expected, sizeof expected, "x_");
+    else if (raw.find(byte) != std::string_view::npos)
+      std::snprintf(expected, sizeof expected, "x%c", byte);
     else
-      std::snprintf(expected, sizeof expected, "x%c", b == ' ' ? '_' : byte);
+      std::snprintf(expected, sizeof expected, "x=%02X", b);
     EXPECT_EQ(encoded(std::string{'x', byte}), expected);
-    const bool may_be_raw = b > 0x20 && b < 0x7F && never_raw.find(byte) == std::string_view::npos;
-    if (!is_escaped(static_cast<unsigned char>(b)) && b != ' ') {
-      EXPECT_TRUE(may_be_raw);
-    }
   }
 }
 
@@ -83,7 +81,7 @@ TEST(EncodeDisplayName, LongNames) {
       {"\xE9", "=E9", max_name_bytes},
       {"a", "a", max_name_bytes},
       {"=", "=3D", max_name_bytes},
-      {"a_\xE9.", "a=5F=E9.", 255},
+      {"a_\xE9.", "a=5F=E9=2E", 255},
       {"ab\xE9", "ab=E9", 341},
       {times("\xE9", 31) + "a", times("=E9", 31) + "a", 31},
       {times("\xC3", 33) + "?", times("=C3", 33) + "=3F", 30},

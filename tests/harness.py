@@ -1,8 +1,11 @@
 """What the test scripts share: their command line,
 
-    SCRIPT PATH --idna libidn|libidn2|none [--wrapper 'COMMAND ...'] [unittest options]
+    SCRIPT PATH --idna libidn|libidn2|none [--wrapper 'COMMAND ...'] [--exim] [unittest options]
 
-the environment the program runs in, and a Latin-1 locale of their own.
+the environment the program runs in, a Latin-1 locale of their own, and
+exim as a reader. A script's tests that use exim (their names hold "exim")
+run only with --exim, and its other tests only without it, so that a
+machine without exim skips those alone.
 """
 
 import argparse
@@ -33,6 +36,7 @@ def parse_command_line(extra=()):
     parser.add_argument("--idna", choices=CONVERTERS, required=True, help="the converter it was built with")
     parser.add_argument("--wrapper", default="",
                         help="a command to run programs under, such as valgrind or qemu-user")
+    parser.add_argument("--exim", action="store_true", help="run only the tests that read with exim")
     for flag, help_text in extra:
         parser.add_argument(flag, help=help_text)
     options, rest = parser.parse_known_args()
@@ -53,6 +57,23 @@ def main(extra=()):
         print("skipped: %s" % "; ".join(sorted({reason for _, reason in result.skipped})), file=sys.stderr)
         sys.exit(SKIPPED)
     sys.exit(0)
+
+
+def exim_or_not(suite):
+    """The tests of `suite` that use exim with --exim, the others without."""
+    chosen = unittest.TestSuite()
+    for test in iterate(suite):
+        if ("exim" in test.id().lower()) == options.exim:
+            chosen.addTest(test)
+    return chosen
+
+
+def iterate(suite):
+    for test in suite:
+        if isinstance(test, unittest.TestSuite):
+            yield from iterate(test)
+        else:
+            yield test
 
 
 def environment(extra):
@@ -121,6 +142,15 @@ log_file_path = {root}/log/%s
     @staticmethod
     def available():
         return shutil.which("exim4") is not None or os.path.exists("/usr/sbin/exim4")
+
+    @staticmethod
+    def require():
+        """A skip where exim is missing. The quick start does not install it:
+        Debian's exim4-daemon-light is a mail server, and installing it
+        replaces any other one the machine runs."""
+        if not Exim.available():
+            raise unittest.SkipTest("exim4 is missing: Debian's exim4-daemon-light provides it (it replaces "
+                                    "any other mail server installed)")
 
     def __init__(self, root):
         self.root = root

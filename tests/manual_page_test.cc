@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -142,14 +143,13 @@ std::set<char> punctuation_of(std::string_view table) {
 }
 
 TEST(ManualPage, ListsAreTheCodesTables) {
-  std::set<char> escaped;
+  std::set<char> raw;
   for (int b = 0x21; b < 0x7F; ++b)
-    if (is_escaped(static_cast<unsigned char>(b)))
-      escaped.insert(static_cast<char>(b));
-  EXPECT_EQ(bytes_of(listed("escaped")), escaped);
+    if (!is_escaped(static_cast<unsigned char>(b)) && !std::isalnum(b))
+      raw.insert(static_cast<char>(b));
+  EXPECT_EQ(bytes_of(listed("raw-in-name")), raw);
   EXPECT_EQ(bytes_of(listed("label-specials")), bytes_of(label_specials));
   EXPECT_EQ(bytes_of(listed("atom")), punctuation_of(atext_bytes));
-  EXPECT_EQ(bytes_of(listed("literal")), punctuation_of(domain_literal_bytes));
 
   std::string white;
   for (std::size_t i = 0; i < white_space_count; ++i) {
@@ -204,7 +204,7 @@ TEST(ManualPage, GivesTheLimits) {
       std::to_string(working_copy_size) + " bytes or longer",
       "at most " + std::to_string(max_result_bytes) + " bytes",
       "longer than " + std::to_string(max_result_bytes) + " bytes",
-      "labels of at most " + std::to_string(max_label_bytes) + " bytes and is at most " +
+      "each label is at most " + std::to_string(max_label_bytes) + " bytes and the whole domain at most " +
           std::to_string(max_domain_bytes) + " bytes",
       "of at most " + std::to_string(max_label_bytes) + " bytes, and the whole is at most " +
           std::to_string(max_domain_bytes) + " bytes",

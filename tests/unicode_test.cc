@@ -60,31 +60,43 @@ TEST(DecodeUtf8, Table) {
   EXPECT_FALSE(is_strict_utf8("J\xC3\xB6rg \xF0\x9F\x98"));
 }
 
-TEST(IsAddressCodePoint, Table) {
+// What a local part and a domain take above 0x7F: each status of UTS #46
+// and each kind the local part refuses.
+TEST(CodePointRules, Table) {
   const struct {
     char32_t code_point;
     bool local_part, domain;
   } cases[] = {
-      {0xF6, true, true},     // ö
-      {0x4E2D, true, true},   // 中
-      {0xFF21, true, true},   // fullwidth A: NFKC makes a letter
-      {0x85, false, false},   // C1 and White_Space
-      {0x9F, false, false},   // C1
-      {0xA0, false, false},   // no-break space
-      {0x2028, false, false},
-      {0x3000, false, false},
-      {0xFF20, true, false},  // fullwidth @
-      {0xFF0E, true, false},  // fullwidth full stop, a dot to IDNA
-      {0x3002, true, false},  // ideographic full stop, a dot to IDNA
-      {0x2024, true, false},  // one dot leader
-      {0x2488, true, false},  // "1."
-      {0xFE64, true, false},  // small <
-      {0x1F100, true, false},  // "0."
+      {0x80, false, false},    // the first C1 control
+      {0xF6, true, true},      // ö, valid
+      {0x4E2D, true, true},    // 中, valid
+      {0x2764, true, true},    // ❤, valid
+      {0x85, false, false},    // C1 and White_Space
+      {0x9F, false, false},    // the last C1 control
+      {0xA0, false, false},    // no-break space
+      {0x2028, false, false},  // line separator
+      {0x3000, false, false},  // ideographic space
+      {0xC0, true, false},     // À: mapped to à
+      {0xFF41, true, false},   // fullwidth a: mapped
+      {0xFF20, true, false},   // fullwidth @: disallowed under STD3 rules
+      {0x3002, true, false},   // ideographic full stop: mapped to "."
+      {0x2024, true, false},   // one dot leader: disallowed
+      {0x2488, true, false},   // "1.": disallowed
+      {0xAD, true, false},     // soft hyphen: ignored
+      {0x200B, true, false},   // zero-width space: ignored
+      {0x200D, true, false},   // zero-width joiner: deviation
+      {0xDF, true, false},     // sharp s: deviation
+      {0x3C2, true, false},    // final sigma: deviation
+      {0xFB01, true, false},   // fi ligature: mapped
+      {0x2163, true, false},   // roman numeral four: mapped
+      {0x1D400, true, false},  // mathematical bold A: mapped
+      {0x0378, true, false},   // unassigned: disallowed
+      {0x10FFFF, true, false}, // the last code point: disallowed
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<std::uint32_t>(c.code_point));
-    EXPECT_EQ(is_address_code_point(c.code_point, false), c.local_part);
-    EXPECT_EQ(is_address_code_point(c.code_point, true), c.domain);
+    EXPECT_EQ(is_local_part_code_point(c.code_point), c.local_part);
+    EXPECT_EQ(is_uts46_valid(c.code_point), c.domain);
   }
 }
 
