@@ -156,7 +156,10 @@ class AllocationFailureTest(unittest.TestCase):
 
     def test_every_path(self):
         effective = set()
-        for args, extra in CASES:
+        # The archive's case needs a mount namespace, which a build chroot
+        # may not allow: it is a test of its own (--archive), so that only
+        # it reports a skip there.
+        for args, extra in [case for case in CASES if (case[1] is FROM_ARCHIVE) == bool(harness.options.archive)]:
             with self.subTest(args=args, env=extra):
                 archive = extra is FROM_ARCHIVE
                 if archive and self.archive.why_not:
@@ -214,4 +217,5 @@ def load_tests(loader, tests, pattern):
 
 if __name__ == "__main__":
     harness.main(extra=[("--injector", "the allocation-failure library to preload"),
-                        ("--memcheck", "valgrind memcheck's command line, for the sampled runs")])
+                        ("--memcheck", "valgrind memcheck's command line, for the sampled runs"),
+                        ("--archive", "yes: only the case of a locale from the locale archive")])

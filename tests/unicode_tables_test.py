@@ -51,13 +51,23 @@ def white_space():
     return {cp for cp in range(0x80, 0x110000) if not 0xD800 <= cp <= 0xDFFF and chr(cp).isspace()}
 
 
+def uts46_rows():
+    """(first code point, status) of each run of the UTS #46 data, in
+    either layout the idna package has had: rows of tuples (up to 3.x), or
+    arrays of starts and statuses (later)."""
+    data = idna.uts46data
+    if hasattr(data, "uts46data"):
+        return [(row[0], row[1]) for row in data.uts46data]
+    return list(zip(data.uts46_starts, data.uts46_statuses.decode("ascii")))
+
+
 def uts46_valid():
-    rows = idna.uts46data.uts46data
+    rows = uts46_rows()
     points = set()
-    for i, row in enumerate(rows):
+    for i, (first, status) in enumerate(rows):
         end = rows[i + 1][0] if i + 1 < len(rows) else 0x110000
-        if row[1] == "V":
-            points.update(range(max(row[0], 0x80), end))
+        if status == "V":
+            points.update(range(max(first, 0x80), end))
     return points
 
 
