@@ -46,7 +46,8 @@ const char* conversion_text(int code) {
 #endif
 
 outcome<malloced_string> convert_domain(const char* domain, const char* charset) {
-  outcome<utf8_text> utf8 = read_as_utf8(domain, charset);
+  utf8_buffer buffer;
+  outcome<const char*> utf8 = read_as_utf8(domain, charset, buffer);
   if (!utf8)
     return utf8.error();
   char* converted = nullptr;
@@ -54,7 +55,7 @@ outcome<malloced_string> convert_domain(const char* domain, const char* charset)
   // code (Libidn's stringprep and its own character conversion do so);
   // errno tells it from a failure of the text.
   errno = 0;
-  const int code = to_ascii(utf8.value().text, &converted);
+  const int code = to_ascii(utf8.value(), &converted);
   malloced_string owned(converted);
   if (code == out_of_memory_code || (code != 0 && errno == ENOMEM))
     return failure_kind::out_of_memory;
@@ -63,7 +64,7 @@ outcome<malloced_string> convert_domain(const char* domain, const char* charset)
   // IDNA maps fullwidth "<", ">", "@" and "," to ASCII, and U+2024 and
   // others to dots; it drops some code points altogether, which can leave
   // a label empty. Any of these would name another address.
-  if (!is_converted_domain(converted, idna_label_count(utf8.value().text)))
+  if (!is_converted_domain(converted, idna_label_count(utf8.value())))
     return failure_kind::bad_domain;
   return owned;
 }

@@ -163,6 +163,7 @@ const char* message_for(failure_kind kind) {
       return messages::text_after;
     case failure_kind::bad_label:
     case failure_kind::not_text:
+    case failure_kind::no_converter:
       return messages::charset;
     case failure_kind::bad_display_name:
       return messages::display_name;

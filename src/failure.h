@@ -20,6 +20,7 @@ enum class failure_kind : unsigned char {
   bad_display_name,  // a display name with an encoded word's shape
   bad_local_part,
   bad_domain,
+  no_converter,       // a known character set whose converter could not be loaded
   unreadable,         // a domain its character set cannot read
   conversion_failed,  // `code` is the IDNA library's result code
   out_of_memory,

@@ -3,7 +3,11 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "address_syntax.h"
@@ -18,55 +22,217 @@ const iconv_t not_opened = reinterpret_cast<iconv_t>(-1);
 
 class owned_iconv {
 public:
-  explicit owned_iconv(iconv_t cd) : cd_(cd) {}
-  ~owned_iconv() {
-    if (opened())
-      iconv_close(cd_);
-  }
+  owned_iconv() = default;
+  ~owned_iconv() { reset(not_opened); }
   owned_iconv(const owned_iconv&) = delete;
   owned_iconv& operator=(const owned_iconv&) = delete;
+  void reset(iconv_t cd) {
+    if (opened())
+      iconv_close(cd_);
+    cd_ = cd;
+  }
   bool opened() const { return cd_ != not_opened; }
   iconv_t get() const { return cd_; }
 
 private:
-  iconv_t cd_;
+  iconv_t cd_ = not_opened;
 };
 
 constexpr std::size_t iconv_failed = static_cast<std::size_t>(-1);
 
-// A converter from `charset` into UTF-8, its language suffix set aside and
-// the empty name read as the C locale's codeset; not opened when iconv does
-// not know the character set (errno EINVAL) or memory ran out (ENOMEM).
-owned_iconv open_to_utf8(const char* charset) {
+// What came of asking iconv for a converter into UTF-8.
+enum class open_result { opened, unknown, unavailable, out_of_memory };
+
+// What reading the configuration of GCONV_PATH found of a character set.
+enum class configured { named, not_named, unreadable, out_of_memory };
+
+// Whether `line` (a line of a gconv-modules file) names `wanted` (upper
+// case, ending in "//") as an alias or as either end of a module.
+bool line_names(std::string_view line, std::string_view wanted) {
+  std::string_view words[3];
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < line.size() && count < 3;) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+      ++i;
+    const std::size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+      ++i;
+    if (i > start)
+      words[count++] = std::string_view(line.data() + start, i - start);
+  }
+  auto same = [wanted](std::string_view word) {
+    if (word.size() != wanted.size())
+      return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+      if ((word[i] >= 'a' && word[i] <= 'z' ? word[i] - ('a' - 'A') : word[i]) != wanted[i])
+        return false;
+    return true;
+  };
+  if (words[0] == "alias")
+    return same(words[1]);
+  return words[0] == "module" && (same(words[1]) || same(words[2]));
+}
+
+// Whether the gconv-modules file at `path` names `name`, read line by line
+// through a buffer (a line longer than it is passed over).
+configured file_names(const char* path, std::string_view name) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return errno == ENOMEM ? configured::out_of_memory
+           : errno == EMFILE || errno == ENFILE || errno == EACCES ? configured::unreadable
+                                                                    : configured::not_named;
+  configured found = configured::not_named;
+  char text[4096];
+  std::size_t held = 0;
+  for (ssize_t got; found == configured::not_named && (got = read(fd, text + held, sizeof text - held)) > 0;) {
+    held += static_cast<std::size_t>(got);
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < held && found == configured::not_named; ++i) {
+      if (text[i] == '\n') {
+        if (line_names({text + begin, i - begin}, name))
+          found = configured::named;
+        begin = i + 1;
+      }
+    }
+    if (begin == 0 && held == sizeof text)
+      begin = held;
+    std::memmove(text, text + begin, held - begin);
+    held -= begin;
+  }
+  if (found == configured::not_named && held > 0 && line_names({text, held}, name))
+    found = configured::named;
+  close(fd);
+  return found;
+}
+
+// Whether the gconv-modules file of each directory of GCONV_PATH names
+// `charset`, spelt as glibc looks it up: upper case, only letters, digits
+// and "_-.,:", up to the first "/", then "//".
+configured named_in_gconv_path(const char* gconv_path, const char* charset) {
+  char wanted[256];
+  std::size_t length = 0;
+  for (const char* c = charset; *c != '\0' && *c != '/' && length + 3 < sizeof wanted; ++c) {
+    const char upper = *c >= 'a' && *c <= 'z' ? static_cast<char>(*c - ('a' - 'A')) : *c;
+    if ((upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9') || upper == '_' || upper == '-' ||
+        upper == '.' || upper == ',' || upper == ':')
+      wanted[length++] = upper;
+  }
+  wanted[length++] = '/';
+  wanted[length++] = '/';
+  const std::string_view name(wanted, length);
+  for (const char* directory = gconv_path; *directory != '\0';) {
+    const char* end = directory;
+    while (*end != '\0' && *end != ':')
+      ++end;
+    char path[4096];
+    constexpr std::string_view file = "/gconv-modules";
+    const std::size_t size = static_cast<std::size_t>(end - directory);
+    if (size > 0 && size + file.size() < sizeof path) {
+      std::memcpy(path, directory, size);
+      std::memcpy(path + size, file.data(), file.size() + 1);
+      if (const configured found = file_names(path, name); found != configured::not_named)
+        return found;
+    }
+    directory = *end == ':' ? end + 1 : end;
+  }
+  return configured::not_named;
+}
+
+// Why iconv_open failed with EINVAL twice over for `charset`. glibc says
+// EINVAL for a character set it does not know, and also for one it knows
+// but could not load: for want of memory (once, which the second asking
+// gets past, or for good), of file descriptors, or because the module or
+// the configuration GCONV_PATH names cannot be read. Only the first may
+// leave a name unchecked; the others refuse it, and out of memory writes
+// nothing.
+open_result why_not_opened(const char* charset) {
+  // More than any converter module and its tables map.
+  constexpr std::size_t module_room = std::size_t{4} << 20;
+  void* room = std::malloc(module_room);
+  if (room == nullptr)
+    return open_result::out_of_memory;
+  std::free(room);
+  // Loading a module takes a file descriptor.
+  const int descriptor = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0 && (errno == EMFILE || errno == ENFILE))
+    return open_result::unavailable;
+  if (descriptor >= 0)
+    close(descriptor);
+  // A configuration of the user's own that names the character set: its
+  // module could not be loaded.
+  const char* gconv_path = std::getenv("GCONV_PATH");
+  if (gconv_path != nullptr) {
+    switch (named_in_gconv_path(gconv_path, charset)) {
+      case configured::named:
+      case configured::unreadable:
+        return open_result::unavailable;
+      case configured::out_of_memory:
+        return open_result::out_of_memory;
+      case configured::not_named:
+        break;
+    }
+  }
+  // A character set every glibc ships as a module. When even it does not
+  // open, no module loads: glibc stays so for the whole run after an
+  // allocation failed while it read its configuration.
+  iconv_t probe = iconv_open("UTF-8", "ISO-8859-15");
+  if (probe == not_opened)
+    return open_result::out_of_memory;
+  iconv_close(probe);
+  // With GCONV_PATH set, glibc reads every configuration as text, and an
+  // allocation that failed there drops one character set and keeps the
+  // others: a name it no longer finds cannot be told from an unknown one.
+  if (gconv_path != nullptr)
+    return open_result::out_of_memory;
+  return open_result::unknown;
+}
+
+// A converter from `charset` into UTF-8 in `cd`, its language suffix set
+// aside and the empty name read as the C locale's codeset, or why there is
+// none.
+open_result open_to_utf8(const char* charset, owned_iconv& cd) {
   if (charset[0] == '\0')
     charset = nl_langinfo(CODESET);
   // What stands before the suffix is asked of iconv whole, however long.
+  std::size_t star = 0;
+  while (charset[star] != '\0' && charset[star] != '*')
+    ++star;
   malloced_string without_suffix;
-  if (const char* star = std::strchr(charset, '*')) {
-    without_suffix.reset(strndup(charset, static_cast<std::size_t>(star - charset)));
-    if (!without_suffix) {
-      errno = ENOMEM;
-      return owned_iconv(not_opened);
-    }
+  if (charset[star] == '*') {
+    without_suffix.reset(strndup(charset, star));
+    if (!without_suffix)
+      return open_result::out_of_memory;
     charset = without_suffix.get();
   }
-  iconv_t cd = iconv_open("UTF-8", charset);
-  // glibc reports an allocation that failed while it loaded the character
-  // set's module as EINVAL, as for an unknown character set. Asked once
-  // more, a known character set opens, or fails with ENOMEM if memory is
-  // still short; an unknown one gives EINVAL again.
-  if (cd == not_opened && errno == EINVAL)
-    cd = iconv_open("UTF-8", charset);
-  return owned_iconv(cd);
+  // An allocation that failed while glibc loaded the module also gives
+  // EINVAL; asked once more, a known character set opens then.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    cd.reset(iconv_open("UTF-8", charset));
+    if (cd.opened())
+      return open_result::opened;
+    if (errno == ENOMEM)
+      return open_result::out_of_memory;
+    if (errno != EINVAL)
+      return open_result::unavailable;
+  }
+  return why_not_opened(charset);
+}
+
+// The failure of a converter that could not be opened: `unknown` for a
+// character set iconv does not know.
+failure opening_failure(open_result why, failure_kind unknown) {
+  if (why == open_result::out_of_memory)
+    return {failure_kind::out_of_memory};
+  return {why == open_result::unknown ? unknown : failure_kind::no_converter};
 }
 
 // One whole conversion of `in` into `out`, of `capacity` bytes, from the
 // converter's initial state, ending with the call that flushes what the
 // character set holds back (CP1255 and CP1258 keep a base character until
-// they know no combining mark follows) or closes a shift state. The text
-// is terminated. E2BIG: `out` is too small. Any other errno: unreadable.
+// they know no combining mark follows) or closes a shift state, which
+// leaves the converter in its initial state again. The text is
+// terminated. E2BIG: `out` is too small. Any other errno: unreadable.
 bool convert_whole(iconv_t cd, std::string_view in, char* out, std::size_t capacity, std::size_t& length) {
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
   char* in_cursor = const_cast<char*>(in.data());
   std::size_t in_left = in.size();
   char* out_cursor = out;
@@ -79,49 +245,65 @@ bool convert_whole(iconv_t cd, std::string_view in, char* out, std::size_t capac
   return true;
 }
 
-// `text` converted whole by `cd` into strict UTF-8 on the heap.
-outcome<malloced_string> convert_to_utf8(iconv_t cd, std::string_view text) {
-  // Most text comes out as long as it went in. A longer result starts over
-  // from the beginning in a buffer twice as large: a conversion resumed
-  // after E2BIG is not reliable in every character set (glibc's TSCII
-  // loses its place).
-  std::size_t capacity = text.size() + 1;
+// Whether `text` holds a NUL, which would cut it short. (A loop of its own
+// for short text: the common run binds no C library function for it.)
+bool holds_nul(std::string_view text) {
+  constexpr std::size_t own_loop = 64;
+  const std::size_t head = text.size() < own_loop ? text.size() : own_loop;
+  for (std::size_t i = 0; i < head; ++i)
+    if (text[i] == '\0')
+      return true;
+  return text.size() > head && std::memchr(text.data() + head, '\0', text.size() - head) != nullptr;
+}
+
+// `text` converted whole by `cd` into strict UTF-8, in `out`.
+outcome<std::string_view> convert_to_utf8(iconv_t cd, std::string_view text, utf8_buffer& out) {
+  // Four bytes of UTF-8 a byte holds what every single-byte and CJK set
+  // makes, so the first conversion is the only one. A longer result (TSCII
+  // makes four code points of one byte) starts over, from the initial
+  // state, in a buffer twice as large: a conversion resumed after E2BIG is
+  // not reliable in every character set (glibc's TSCII loses its place).
+  char* room = out.room.data();
+  std::size_t capacity = out.room.size();
+  if (text.size() > max_text_bytes)
+    capacity = 0;
   for (;;) {
-    malloced_string out(static_cast<char*>(std::malloc(capacity)));
-    if (!out)
-      return failure_kind::out_of_memory;
     std::size_t length = 0;
-    if (convert_whole(cd, text, out.get(), capacity, length)) {
-      // A NUL the conversion made would cut the text short.
-      if (std::memchr(out.get(), '\0', length) != nullptr || !is_strict_utf8({out.get(), length}))
+    if (capacity > 0 && convert_whole(cd, text, room, capacity, length)) {
+      const std::string_view utf8(room, length);
+      if (holds_nul(utf8) || !is_strict_utf8(utf8))
         return failure_kind::unreadable;
-      return out;
+      return utf8;
     }
-    if (errno != E2BIG)
+    if (capacity > 0 && errno != E2BIG)
       return failure_kind::unreadable;
-    if (capacity > static_cast<std::size_t>(-1) / 2)
+    if (capacity > static_cast<std::size_t>(-1) / 4)
       return failure_kind::out_of_memory;
-    capacity *= 2;
+    capacity = capacity == 0 ? 4 * text.size() + 1 : 2 * capacity;
+    out.heap.reset(static_cast<char*>(std::malloc(capacity)));
+    if (!out.heap)
+      return failure_kind::out_of_memory;
+    room = out.heap.get();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
 }
 
 }  // namespace
 
-outcome<utf8_text> read_as_utf8(const char* text, const char* charset) {
+outcome<const char*> read_as_utf8(const char* text, const char* charset, utf8_buffer& out) {
   // UTF-8 read into UTF-8 is the text itself, once it is known to be strict.
   if (names_utf8(charset)) {
     if (!is_strict_utf8(text))
       return failure_kind::unreadable;
-    return utf8_text{text, nullptr};
+    return text;
   }
-  owned_iconv cd = open_to_utf8(charset);
-  if (!cd.opened())
-    return errno == ENOMEM ? failure_kind::out_of_memory : failure_kind::unreadable;
-  outcome<malloced_string> converted = convert_to_utf8(cd.get(), text);
+  owned_iconv cd;
+  if (const open_result why = open_to_utf8(charset, cd); why != open_result::opened)
+    return opening_failure(why, failure_kind::unreadable);
+  outcome<std::string_view> converted = convert_to_utf8(cd.get(), text, out);
   if (!converted)
     return converted.error();
-  const char* utf8 = converted.value().get();
-  return utf8_text{utf8, std::move(converted.value())};
+  return converted.value().data();
 }
 
 outcome<passed> check_name_text(std::string_view argument, std::string_view name, const char* label) {
@@ -130,13 +312,13 @@ outcome<passed> check_name_text(std::string_view argument, std::string_view name
     return passed{};
   if (names_utf8(label))
     return is_strict_utf8(name) ? outcome<passed>(passed{}) : not_text;
-  owned_iconv cd = open_to_utf8(label);
-  if (!cd.opened())
-    return errno == ENOMEM ? outcome<passed>(failure_kind::out_of_memory) : passed{};
+  owned_iconv cd;
+  if (const open_result why = open_to_utf8(label, cd); why != open_result::opened)
+    return why == open_result::unknown ? outcome<passed>(passed{}) : opening_failure(why, not_text);
 
   // Each piece read alone, and the whole; an empty piece (most often what
   // stands before the name) reads as nothing.
-  malloced_string owners[4];
+  utf8_buffer buffers[4];
   std::string_view read[4];
   const std::string_view before(argument.data(), static_cast<std::size_t>(name.data() - argument.data()));
   const std::string_view after(name.data() + name.size(), argument.size() - before.size() - name.size());
@@ -144,17 +326,17 @@ outcome<passed> check_name_text(std::string_view argument, std::string_view name
   for (int i = 0; i < 4; ++i) {
     if (pieces[i].empty())
       continue;
-    outcome<malloced_string> utf8 = convert_to_utf8(cd.get(), pieces[i]);
+    outcome<std::string_view> utf8 = convert_to_utf8(cd.get(), pieces[i], buffers[i]);
     if (!utf8)
       return utf8.error().kind == failure_kind::unreadable ? failure{not_text} : utf8.error();
-    owners[i] = std::move(utf8.value());
-    read[i] = owners[i].get();
+    read[i] = utf8.value();
   }
   const std::string_view head = read[0], text = read[1], tail = read[2], whole = read[3];
   // The splitter refused these bytes raw: here the character set made
   // them (UTF-7's "+AAo-" and "+ADw-", IBM037's 0x25 and 0x4C).
-  if (std::strpbrk(owners[1].get(), "\r\n<>@") != nullptr)
-    return not_text;
+  for (const char c : text)
+    if (c == '\r' || c == '\n' || c == '<' || c == '>' || c == '@')
+      return not_text;
   // No character or shift state runs across either end of the name: the
   // argument reads as its three pieces read one by one (a Shift_JIS lead
   // byte or ISO-2022-JP's JIS mode at the name's end would take in what

@@ -2,16 +2,22 @@
  * An LD_PRELOAD library that makes allocations of a run fail, or whole
  * calls that allocate. Its setting is VELMORA_FAIL, one of:
  *
- *   once N        the N-th allocation fails, alone
- *   from N        the N-th allocation and every later one fail
- *   iconv_open N  the N-th call of iconv_open fails with ENOMEM
- *   newlocale N   the N-th call of newlocale fails with ENOMEM
+ *   once N             the N-th allocation fails, alone
+ *   from N             the N-th allocation and every later one fail
+ *   alone NAME N       from the N-th allocation on, every call of the one
+ *                      allocator NAME (malloc, calloc, realloc) fails, and
+ *                      the others succeed
+ *   iconv_open N       the N-th call of iconv_open fails with ENOMEM
+ *   iconv_open ERR N   the same with errno ERR (ENOMEM, EINVAL, EMFILE)
+ *   iconv ERR N        the N-th call of iconv fails with errno ERR (E2BIG,
+ *                      EILSEQ, EINVAL, EBADF), converting nothing
+ *   newlocale N        the N-th call of newlocale fails with ENOMEM
  *
  * (none when unset). The allocations are the calls of malloc, calloc,
  * realloc, reallocarray, posix_memalign, aligned_alloc, memalign, strdup
  * and strndup; a failed one returns NULL with errno ENOMEM. At exit it
  * writes to the file VELMORA_ALLOCATION_REPORT how many of each it saw
- * ("allocations N", "iconv_open N", "newlocale N", "failed N") and, on a
+ * ("allocations N", "iconv_open N", "iconv N", "newlocale N", "failed N") and, on a
  * line of its own, "newlocale ENOENT" when newlocale failed so while one of
  * its allocations had failed: glibc reports that as a missing locale.
  *
@@ -38,13 +44,16 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-enum mode { NONE, ONCE, FROM, ICONV_OPEN, NEWLOCALE };
+enum mode { NONE, ONCE, FROM, ALONE, ICONV_OPEN, ICONV, NEWLOCALE };
+enum allocator { ANY, MALLOC, CALLOC, REALLOC };
 
 static enum mode mode;
 static unsigned long fail_at;
+static enum allocator alone;
+static int fail_errno = ENOMEM;
 static int setting_read;
 
-static unsigned long allocations, iconv_opens, newlocales, failures;
+static unsigned long allocations, iconv_opens, iconvs, newlocales, failures;
 static char notes[64];
 
 static void *(*real_malloc)(size_t);
@@ -121,8 +130,17 @@ static void read_setting(void) {
     enum mode mode;
   } words[] = {{"VELMORA_FAIL=once ", ONCE},
                {"VELMORA_FAIL=from ", FROM},
+               {"VELMORA_FAIL=alone ", ALONE},
                {"VELMORA_FAIL=iconv_open ", ICONV_OPEN},
+               {"VELMORA_FAIL=iconv ", ICONV},
                {"VELMORA_FAIL=newlocale ", NEWLOCALE}};
+  static const struct {
+    const char *word;
+    enum allocator allocator;
+    int error;
+  } names[] = {{"malloc ", MALLOC, 0}, {"calloc ", CALLOC, 0}, {"realloc ", REALLOC, 0},
+               {"ENOMEM ", ANY, ENOMEM}, {"EINVAL ", ANY, EINVAL}, {"EMFILE ", ANY, EMFILE},
+               {"E2BIG ", ANY, E2BIG}, {"EILSEQ ", ANY, EILSEQ}, {"EBADF ", ANY, EBADF}};
   for (size_t at = 0; at < length; at += length_of(environ_text + at) + 1) {
     const char *entry = environ_text + at;
     for (size_t i = 0; i < sizeof words / sizeof words[0]; ++i) {
@@ -130,7 +148,16 @@ static void read_setting(void) {
         continue;
       mode = words[i].mode;
       fail_at = 0;
-      for (const char *digit = entry + length_of(words[i].word); *digit >= '0' && *digit <= '9'; ++digit)
+      const char *digit = entry + length_of(words[i].word);
+      for (size_t n = 0; n < sizeof names / sizeof names[0]; ++n) {
+        if (starts_with(digit, names[n].word)) {
+          alone = names[n].allocator;
+          if (names[n].error)
+            fail_errno = names[n].error;
+          digit += length_of(names[n].word);
+        }
+      }
+      for (; *digit >= '0' && *digit <= '9'; ++digit)
         fail_at = fail_at * 10 + (unsigned long)(*digit - '0');
     }
   }
@@ -151,36 +178,41 @@ static void find_real_functions(void) {
   finding = 0;
 }
 
-/* Counts one allocation; true when it is to fail. */
-static int fails_now(void) {
+/* Counts one allocation by `which`; true when it is to fail. */
+static int fails_now_by(enum allocator which) {
   read_setting();
   ++allocations;
-  if (!((mode == ONCE && allocations == fail_at) || (mode == FROM && allocations >= fail_at)))
+  if (!((mode == ONCE && allocations == fail_at) || (mode == FROM && allocations >= fail_at) ||
+        (mode == ALONE && which == alone && allocations >= fail_at)))
     return 0;
   ++failures;
   errno = ENOMEM;
   return 1;
 }
 
+static int fails_now(void) {
+  return fails_now_by(ANY);
+}
+
 void *malloc(size_t size) {
   find_real_functions();
   if (!real_malloc)
     return from_arena(size);
-  return fails_now() ? NULL : real_malloc(size);
+  return fails_now_by(MALLOC) ? NULL : real_malloc(size);
 }
 
 void *calloc(size_t count, size_t size) {
   find_real_functions();
   if (!real_calloc)
     return count && size > sizeof arena / count ? NULL : from_arena(count * size); /* zeroed: static */
-  return fails_now() ? NULL : real_calloc(count, size);
+  return fails_now_by(CALLOC) ? NULL : real_calloc(count, size);
 }
 
 void *realloc(void *block, size_t size) {
   find_real_functions();
   if (in_arena(block) || !real_realloc)
     return NULL;
-  return fails_now() ? NULL : real_realloc(block, size);
+  return fails_now_by(REALLOC) ? NULL : real_realloc(block, size);
 }
 
 void *reallocarray(void *block, size_t count, size_t size) {
@@ -240,12 +272,26 @@ iconv_t iconv_open(const char *to, const char *from) {
   read_setting();
   if (mode == ICONV_OPEN && ++iconv_opens == fail_at) {
     ++failures;
-    errno = ENOMEM;
+    errno = fail_errno;
     return (iconv_t)-1;
   }
   if (mode != ICONV_OPEN)
     ++iconv_opens;
   return real(to, from);
+}
+
+size_t iconv(iconv_t cd, char **in, size_t *in_left, char **out, size_t *out_left) {
+  static size_t (*real)(iconv_t, char **, size_t *, char **, size_t *);
+  if (!real)
+    real = (size_t (*)(iconv_t, char **, size_t *, char **, size_t *))dlsym(RTLD_NEXT, "iconv");
+  read_setting();
+  ++iconvs;
+  if (mode == ICONV && iconvs == fail_at) {
+    ++failures;
+    errno = fail_errno;
+    return (size_t)-1;
+  }
+  return real(cd, in, in_left, out, out_left);
 }
 
 locale_t newlocale(int mask, const char *name, locale_t base) {
@@ -274,9 +320,9 @@ __attribute__((destructor)) static void report(void) {
   int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd < 0)
     return;
-  char lines[160];
-  int length = snprintf(lines, sizeof lines, "allocations %lu\niconv_open %lu\nnewlocale %lu\nfailed %lu\n%s",
-                        allocations, iconv_opens, newlocales, failures, notes);
+  char lines[200];
+  int length = snprintf(lines, sizeof lines, "allocations %lu\niconv_open %lu\niconv %lu\nnewlocale %lu\nfailed %lu\n%s",
+                        allocations, iconv_opens, iconvs, newlocales, failures, notes);
   if (write(fd, lines, (size_t)length) < 0)
     (void)0;
   close(fd);

@@ -27,6 +27,8 @@ usage: alloc_failure_test.py BINARY --idna libidn|libidn2|none --injector LIBRAR
 
 import concurrent.futures
 import os
+import resource
+import signal
 import shlex
 import subprocess
 import tempfile
@@ -63,10 +65,82 @@ CASES = [
     ([b"-c", b"a@" + b"x" * 64], UTF8),
     ([b"-c", b"a@b\xc3(.example"], UTF8),
     ([b"-c", "a@x.com\uff1e".encode()], UTF8),
+    # Names refused in character sets whose converters are modules.
+    ([b"\x1b$B0! <a@b>"], {"CHARSET": "ISO-2022-JP"}),
+    ([b"\xd6 <a@b>"], {"CHARSET": "GBK"}),
+    ([b"\xa4 <a@b>"], {"CHARSET": "EUC-JP"}),
+    ([b"\xa4\xa2 <a@b>"], {"CHARSET": "EUC-JP"}),
     # What is not known: a character set, and a locale.
     ([b"n\xe9 <a@b>"], {"CHARSET": "X-NO-SUCH-CHARSET"}),
     ([b"n <a@b>"], {"CHARSET": None, "LANG": "xx_YY.NOPE"}),
+    # A converter configuration of the user's own (GCONV_PATH): an empty
+    # one, and one that names a module that cannot be loaded.
+    ([b"\x1b$B0! <a@b>"], {"CHARSET": "ISO-2022-JP", "GCONV_PATH": "empty"}),
+    ([b"J\xf6rg <j@x.de>"], {"CHARSET": "ISO-8859-1", "GCONV_PATH": "empty"}),
+    ([b"-c", b"J\xf6rg <joerg@b\xfccher.example>"], {"CHARSET": "ISO-8859-1", "GCONV_PATH": "empty"}),
+    ([b"n\xe9 <a@b>"], {"CHARSET": "X-BROKEN", "GCONV_PATH": "broken"}),
 ]
+
+def case_group(extra):
+    """The test a case belongs to: archive, gconv or plain."""
+    if extra is FROM_ARCHIVE:
+        return "archive"
+    return "gconv" if "GCONV_PATH" in extra else "plain"
+
+
+# A configuration whose one character set names a module that is not there.
+BROKEN_CONFIGURATION = """\
+module  X-BROKEN//  INTERNAL  no-such-module  1
+module  INTERNAL  X-BROKEN//  no-such-module  1
+"""
+
+# What a run may write where a converter or a conversion was made to fail
+# (not an allocation): the refusal of a name or domain it could not read.
+UNREADABLE = [b"not valid charset", b"ToASCII() failed (9): Character encoding conversion error\n",
+              b"ToASCII() failed (-102): could not convert string to UTF-8\n"]
+
+# The errors iconv and iconv_open are made to fail with.
+ICONV_ERRORS = ["E2BIG", "EILSEQ", "EINVAL", "EBADF"]
+ICONV_OPEN_ERRORS = ["ENOMEM", "EINVAL", "EMFILE"]
+
+
+def run_failing(job):
+    """The run of `job`, (args, env, setting, scratch, wrapper, prefix), with
+    VELMORA_FAIL=setting ("" for none), its report in the directory
+    scratch, under the memcheck wrapper or after the command prefix (the
+    private archive's) where given: its result and what the injector
+    reported, as a dict of counts and a set of notes."""
+    args, env, setting, scratch, wrapper, prefix = job
+    report = os.path.join(scratch, "report-" + uuid.uuid4().hex)
+    preloaded = {**env, "LD_PRELOAD": harness.options.injector, "VELMORA_FAIL": setting,
+                 "VELMORA_ALLOCATION_REPORT": report,
+                 # The injector stands before the sanitizer's runtime.
+                 "ASAN_OPTIONS": env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"}
+    if harness.options.wrapper and "qemu" in os.path.basename(harness.options.wrapper[0]):
+        # qemu-user hands the injector to the program it emulates, not to
+        # its own loader, which cannot load another architecture's.
+        preloaded["QEMU_SET_ENV"] = "LD_PRELOAD=" + preloaded.pop("LD_PRELOAD")
+    command = harness.options.wrapper + [harness.options.path]
+    if wrapper or prefix:
+        # The injector is given to the program alone, not to the programs
+        # before it (Debian's valgrind command is a shell script).
+        injector = ["LD_PRELOAD=" + preloaded.pop("LD_PRELOAD")] if "LD_PRELOAD" in preloaded else []
+        if wrapper:
+            # valgrind must leave the injector's allocation functions alone.
+            command = list(wrapper) + ["--trace-children=yes", "--soname-synonyms=somalloc=nouserintercepts",
+                                       "env"] + injector + [harness.options.path]
+        else:
+            command = list(prefix) + injector + command
+    result = subprocess.run(command + args, env=preloaded, capture_output=True, check=False)
+    if not os.path.exists(report):
+        raise AssertionError("%s with %s ended without the injector's report (status %d): %s"
+                             % (args, setting, result.returncode, result.stderr.decode(errors="replace")))
+    with open(report) as f:
+        lines = [line for line in f.read().split("\n") if line]
+    os.unlink(report)
+    counts = {line.split()[0]: int(line.split()[1]) for line in lines if line.split()[-1].isdigit()}
+    notes = {line for line in lines if not line.split()[-1].isdigit()}
+    return result, counts, notes
 
 
 class PrivateArchive:
@@ -111,82 +185,158 @@ class AllocationFailureTest(unittest.TestCase):
     def environment(self, extra):
         if "LOCPATH" in extra:
             extra = {**extra, "LOCPATH": self.latin1.environment()["LOCPATH"]}
+        if "GCONV_PATH" in extra:
+            directory = os.path.join(self.scratch.name, "gconv-" + extra["GCONV_PATH"])
+            if not os.path.isdir(directory):
+                os.makedirs(directory)
+                if extra["GCONV_PATH"] == "broken":
+                    with open(os.path.join(directory, "gconv-modules"), "w") as f:
+                        f.write(BROKEN_CONFIGURATION)
+            extra = {**extra, "GCONV_PATH": directory}
         return harness.environment(extra)
 
     def run_failing(self, args, env, setting, wrapper=(), archive=False):
-        """The run with VELMORA_FAIL=`setting` ("" for none), with the
-        private locale archive where `archive`: its result and what the
-        injector reported, as a dict of counts and a set of notes."""
-        report = os.path.join(self.scratch.name, "report-" + uuid.uuid4().hex)
-        preloaded = {**env, "LD_PRELOAD": harness.options.injector, "VELMORA_FAIL": setting,
-                     "VELMORA_ALLOCATION_REPORT": report,
-                     # The injector stands before the sanitizer's runtime.
-                     "ASAN_OPTIONS": env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"}
-        if harness.options.wrapper and "qemu" in os.path.basename(harness.options.wrapper[0]):
-            # qemu-user hands the injector to the program it emulates, not
-            # to its own loader, which cannot load another architecture's.
-            preloaded["QEMU_SET_ENV"] = "LD_PRELOAD=" + preloaded.pop("LD_PRELOAD")
-        # The injector is given to the program alone, not to the shells
-        # before it (Debian's valgrind command is one).
-        injector = ["LD_PRELOAD=" + preloaded.pop("LD_PRELOAD")] if "LD_PRELOAD" in preloaded else []
-        if wrapper:
-            # valgrind must leave the injector's allocation functions alone.
-            command = list(wrapper) + ["--trace-children=yes", "--soname-synonyms=somalloc=nouserintercepts",
-                                       "env"] + injector + [harness.options.path]
-        else:
-            command = (self.archive.prefix() if archive else ["env"]) + injector + harness.options.wrapper + [
-                harness.options.path]
-        result = subprocess.run(command + args, env=preloaded, capture_output=True, check=False)
-        if not os.path.exists(report):
-            raise AssertionError("%s with %s ended without the injector's report (status %d): %s"
-                                 % (args, setting, result.returncode, result.stderr.decode(errors="replace")))
-        with open(report) as f:
-            lines = [line for line in f.read().split("\n") if line]
-        os.unlink(report)
-        counts = {line.split()[0]: int(line.split()[1]) for line in lines if line.split()[-1].isdigit()}
-        notes = {line for line in lines if not line.split()[-1].isdigit()}
-        return result, counts, notes
+        """run_failing, with this test's scratch directory and archive."""
+        return run_failing((args, env, setting, self.scratch.name, tuple(wrapper),
+                            tuple(self.archive.prefix()) if archive else ()))
+
+    def run_all(self, jobs):
+        """run_failing of each (args, env, setting, archive), side by side in
+        processes of their own (threads would wait on one another)."""
+        work = [(args, env, setting, self.scratch.name, (), tuple(self.archive.prefix()) if archive else ())
+                for args, env, setting, archive in jobs]
+        with concurrent.futures.ProcessPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+            return list(pool.map(run_failing, work, chunksize=16))
 
     def settings(self, counts):
-        """Every injected setting for a case with these counts."""
-        return (["once %d" % n for n in range(1, counts["allocations"] + 1)]
-                + ["from %d" % n for n in range(1, counts["allocations"] + 1)]
-                + ["iconv_open %d" % n for n in range(1, counts["iconv_open"] + 1)]
+        """Every injected setting for a case with these counts: each
+        allocation alone and from it on; one allocator failing alone from
+        every third allocation on (past the hundredth, a sample of them);
+        each iconv_open and iconv call with each
+        error, and each newlocale."""
+        # A configuration of GCONV_PATH is read as text, some 2,400
+        # allocations: a sample of them, every one of the first 100.
+        allocations = [n for n in range(1, counts["allocations"] + 1) if n <= 100 or n % 53 == 0]
+        return (["once %d" % n for n in allocations] + ["from %d" % n for n in allocations]
+                + ["alone %s %d" % (name, n) for name in ("malloc", "calloc", "realloc") for n in allocations[::3]]
+                + ["iconv_open %s %d" % (error, n) for error in ICONV_OPEN_ERRORS
+                   for n in range(1, counts["iconv_open"] + 1)]
+                + ["iconv %s %d" % (error, n) for error in ICONV_ERRORS for n in range(1, counts["iconv"] + 1)]
                 + ["newlocale %d" % n for n in range(1, counts["newlocale"] + 1)])
+
+    @staticmethod
+    def allowed(setting, normal, missing, notes):
+        """What a run with `setting` may give: the normal result (a result,
+        or the refusal the case gets anyway), nothing with status 1; after a
+        failure of iconv or iconv_open that is not for want of memory, the
+        refusal of text that could not be read; after newlocale's ENOENT,
+        what a missing locale gives."""
+        allowed = [normal, (b"", 1)]
+        if setting.startswith("iconv ") or (setting.startswith("iconv_open") and "ENOMEM" not in setting):
+            allowed += [(message, 1) for message in UNREADABLE]
+        if "newlocale ENOENT" in notes:
+            allowed.append(missing)
+        return allowed
 
     def test_every_path(self):
         effective = set()
         # The archive's case needs a mount namespace, which a build chroot
-        # may not allow: it is a test of its own (--archive), so that only
-        # it reports a skip there.
-        for args, extra in [case for case in CASES if (case[1] is FROM_ARCHIVE) == bool(harness.options.archive)]:
+        # may not allow: it is a test of its own (--cases archive), so that
+        # only it reports a skip there. The GCONV_PATH cases, whose runs read
+        # a configuration as text, are one too, run beside the others.
+        group = harness.options.cases or "plain"
+        archive = group == "archive"
+        if archive and self.archive.why_not:
+            self.skipTest(self.archive.why_not)
+        cases = [(args, self.environment(extra), extra) for args, extra in CASES if case_group(extra) == group]
+        # Every run of every case in one pool: the cases' runs differ
+        # much in length (a GCONV_PATH configuration is read as text).
+        references = self.run_all([(args, env, "", archive) for args, env, _ in cases])
+        missing = [harness.run(args, {**env, "LANG": "xx_YY.NOPE"}) for args, env, _ in cases]
+        runs = [(index, setting) for index, (_, counts, _) in enumerate(references)
+                for setting in self.settings(counts)]
+        results = self.run_all([(cases[index][0], cases[index][1], setting, archive) for index, setting in runs])
+        for index, (args, _, extra) in enumerate(cases):
             with self.subTest(args=args, env=extra):
-                archive = extra is FROM_ARCHIVE
-                if archive and self.archive.why_not:
-                    self.skipTest(self.archive.why_not)
-                env = self.environment(extra)
-                reference, counts, _ = self.run_failing(args, env, "", archive=archive)
+                reference, counts, _ = references[index]
                 self.assertEqual(reference.stderr, b"")
                 self.assertIn(reference.returncode, (0, 1))
                 self.assertGreater(counts["allocations"], 0, "the injector saw no allocation")
                 normal = (reference.stdout, reference.returncode)
                 # What a locale that does not exist gives.
-                missing = harness.run(args, {**env, "LANG": "xx_YY.NOPE"})
-                settings = self.settings(counts)
-                with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-                    runs = list(pool.map(lambda setting: self.run_failing(args, env, setting, archive=archive),
-                                         settings))
-                for setting, (result, _, notes) in zip(settings, runs):
+                absent = (missing[index].stdout, missing[index].returncode)
+                for (_, setting), (result, _, notes) in [(run, result) for run, result in zip(runs, results)
+                                                         if run[0] == index]:
                     outcome = (result.stdout, result.returncode)
-                    allowed = [normal, (b"", 1)]
-                    if "newlocale ENOENT" in notes:
-                        allowed.append((missing.stdout, missing.returncode))
+                    allowed = self.allowed(setting, normal, absent, notes)
                     self.assertIn(outcome, allowed, "%s of %s (%s)" % (setting, counts, notes or "-"))
                     self.assertEqual(result.stderr, b"", setting)
                     if outcome != normal:
-                        effective.add(setting.split()[0])
+                        effective.add(" ".join(word for word in setting.split() if not word.isdigit()))
         # Each way of failing changed some run: the injector works here.
-        self.assertEqual(effective, {"once", "from", "iconv_open", "newlocale"})
+        expected = {"once", "from", "newlocale", "alone malloc", "alone calloc",
+                    *("iconv_open " + error for error in ICONV_OPEN_ERRORS),
+                    *("iconv " + error for error in ICONV_ERRORS if error != "E2BIG")}
+        if archive:
+            expected = {"once", "from", "alone malloc", "alone calloc", "newlocale"}
+        elif group == "gconv":
+            # No locale is loaded, and a converter asked again after EINVAL opens.
+            expected -= {"newlocale", "iconv_open EINVAL"}
+        self.assertEqual(expected - effective, set())
+
+    def test_address_space_limits(self):
+        # Address space limited, in steps, from where the program cannot
+        # even be loaded to where it runs as usual: a module that cannot be
+        # mapped is never taken for a character set iconv does not know.
+        if harness.options.wrapper or "LSAN_OPTIONS" in os.environ:
+            self.skipTest("a sanitizer's runtime or an emulator needs more address space than any limit here")
+        cases = [([b"\x1b$B0! <a@b>"], {"CHARSET": "ISO-2022-JP"}),
+                 ([b"J\xf6rg <j@x.de>"], {"CHARSET": "ISO-8859-1"}),
+                 ([b"n\xe9 <a@b>"], {"CHARSET": "X-NO-SUCH-CHARSET"}),
+                 ([b"-c", b"J\xf6rg <joerg@b\xfccher.example>"], {"CHARSET": "ISO-8859-1"})]
+        limits = range(2 << 20, 10 << 20, 128 << 10)
+
+        def limited(run):
+            args, env, limit = run
+            return subprocess.run([harness.options.path] + args, env=env, capture_output=True, check=False,
+                                  preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+        jobs = [(args, self.environment(extra), limit) for args, extra in cases for limit in limits]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+            results = list(pool.map(limited, jobs))
+        normals = {tuple(args): harness.run(args, self.environment(extra)) for args, extra in cases}
+        loaded = 0
+        for (args, _, limit), result in zip(jobs, results):
+            if result.returncode == 127 and (b"error while loading shared libraries" in result.stderr
+                                             or b"cannot allocate TLS data" in result.stderr):
+                continue  # the loader's own refusal, before velmora runs
+            loaded += 1
+            normal = normals[tuple(args)]
+            with self.subTest(args=args, limit=limit):
+                self.assertIn((result.stdout, result.returncode), [(normal.stdout, normal.returncode), (b"", 1)])
+                self.assertEqual(result.stderr, b"")
+        self.assertGreater(loaded, 0)
+
+    def test_file_size_limit(self):
+        # A file size limit below the result's length: with SIGXFSZ
+        # ignored, status 1; at its default, the signal ends the run. The
+        # file keeps the part of the result the one write got in.
+        args, env = [b"J\xc3\xb6rg M\xc3\xbcller <joerg@example.com>"], self.environment(UTF8)
+        normal = harness.run(args, env).stdout
+        for ignored in (True, False):
+            with self.subTest(sigxfsz_ignored=ignored):
+                path = os.path.join(self.scratch.name, "limited")
+
+                def limit():
+                    resource.setrlimit(resource.RLIMIT_FSIZE, (10, 10))
+                    if ignored:
+                        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                with open(path, "wb") as out:
+                    result = subprocess.run(harness.options.wrapper + [harness.options.path] + args, env=env,
+                                            stdout=out, stderr=subprocess.PIPE, check=False, preexec_fn=limit)
+                with open(path, "rb") as f:
+                    self.assertEqual(f.read(), normal[:10])
+                self.assertEqual(result.returncode, 1 if ignored else -signal.SIGXFSZ)
+                self.assertEqual(result.stderr, b"")
 
     def test_sample_under_memcheck(self):
         sample = []
@@ -196,26 +346,38 @@ class AllocationFailureTest(unittest.TestCase):
             if extra is FROM_ARCHIVE:
                 continue
             env = self.environment(extra)
-            _, counts, _ = self.run_failing(args, env, "")
-            settings = self.settings(counts)
-            # Three settings a case, every seventh from the last (the
-            # program's own allocations come last).
-            sample += [(args, env, setting) for setting in settings[::-7][:3]]
+            reference, counts, _ = self.run_failing(args, env, "")
+            settings = [setting for setting in self.settings(counts) if setting.split()[0] in ("once", "from")]
+            # Two allocations a case, every seventh from the last (the
+            # program's own allocations come last), and a failed conversion.
+            chosen = settings[::-7][:2] + (["iconv EILSEQ 1"] if counts["iconv"] else [])
+            sample += [(args, env, setting, (reference.stdout, reference.returncode)) for setting in chosen]
         with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-            runs = list(pool.map(lambda run: self.run_failing(*run, wrapper=self.memcheck), sample))
-        for (args, _, setting), (result, _, _) in zip(sample, runs):
+            runs = list(pool.map(lambda run: self.run_failing(*run[:3], wrapper=self.memcheck), sample))
+        changed = 0
+        for (args, _, setting, normal), (result, _, _) in zip(sample, runs):
             with self.subTest(args=args, setting=setting):
                 self.assertIn(result.returncode, (0, 1), result.stderr.decode(errors="replace"))
                 self.assertEqual(result.stderr, b"")
+                changed += (result.stdout, result.returncode) != normal
+        # The injector works under memcheck too: some failure changed a run.
+        self.assertGreater(changed, 0)
 
 
 def load_tests(loader, tests, pattern):
-    """The every-path test, or with --memcheck the sample under valgrind."""
-    name = "test_sample_under_memcheck" if harness.options.memcheck else "test_every_path"
-    return unittest.TestSuite([AllocationFailureTest(name)])
+    """The every-path test (and, of the plain cases, the limits'), or with
+    --memcheck the sample under valgrind."""
+    if harness.options.memcheck:
+        names = ["test_sample_under_memcheck"]
+    elif (harness.options.cases or "plain") == "plain":
+        names = ["test_every_path", "test_address_space_limits", "test_file_size_limit"]
+    else:
+        names = ["test_every_path"]
+    return unittest.TestSuite([AllocationFailureTest(name) for name in names])
 
 
 if __name__ == "__main__":
     harness.main(extra=[("--injector", "the allocation-failure library to preload"),
                         ("--memcheck", "valgrind memcheck's command line, for the sampled runs"),
-                        ("--archive", "yes: only the case of a locale from the locale archive")])
+                        ("--cases", "plain (the default), archive (a locale from the locale archive) or "
+                                    "gconv (a converter configuration of GCONV_PATH)")])

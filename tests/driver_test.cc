@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "byte_set.h"
 #include "encoder.h"
 #include "messages.h"
 #include "splitter.h"
-#include "fixtures.h"
 #include "repeat.h"
 #include "scoped_env.h"
+#include "usage_file.h"
 
 namespace velmora {
 namespace {
@@ -137,6 +136,13 @@ TEST(Run, RefusesWhatDoesNotFit) {
 // and a letter, digit or hyphen in the domain. A byte above 0x7F alone is
 // no UTF-8, and no address holds it.
 TEST(Run, EveryByteInEachPiece) {
+  // What an encoded word in a phrase holds raw (RFC 2047), RFC 5322's atom
+  // bytes and a DNS label's, written out here.
+  constexpr std::string_view alnum = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const std::string raw_in_name = std::string(alnum) + "!*+-/";
+  const std::string atom = std::string(alnum) + "!#$%&'*+-/=?^_`{|}~";
+  const std::string label = std::string(alnum) + "-";
+  constexpr std::size_t npos = std::string::npos;
   scoped_env charset("CHARSET", "X-UNCHECKED");
   const struct {
     char byte;
@@ -166,16 +172,38 @@ TEST(Run, EveryByteInEachPiece) {
     }
     char escape[4];
     std::snprintf(escape, sizeof escape, "=%02X", b);
-    const std::string written =
-        b == ' ' ? "_" : is_escaped(static_cast<unsigned char>(b)) ? std::string(escape) : byte;
+    const std::string written = b == ' ' ? "_" : raw_in_name.find(byte[0]) != npos ? byte : std::string(escape);
     EXPECT_EQ(name, (run_result{"=?X-UNCHECKED?Q?x" + written + "y?= <l@d>", 0}));
-    const bool in_local = b == '.' || atext_bytes.find(byte[0]) != std::string_view::npos;
+    const bool in_local = b == '.' || atom.find(byte[0]) != npos;
     EXPECT_EQ(local, (in_local ? run_result{"=?X-UNCHECKED?Q?n?= <l" + byte + "l@d>", 0}
                                : run_result{"not valid local part", 1}));
-    const bool in_domain = b == '.' || ldh_bytes.find(byte[0]) != std::string_view::npos;
+    const bool in_domain = b == '.' || label.find(byte[0]) != npos;
     EXPECT_EQ(domain, (in_domain ? run_result{"=?X-UNCHECKED?Q?n?= <l@d" + byte + "d>", 0}
                                  : run_result{"not valid domain", 1}));
   }
+}
+
+// The result reaches the stream in one write, even a stream with no
+// buffer: a reader of a pipe gets it whole or not at all.
+TEST(Run, ResultLeavesInOneWrite) {
+  static int writes;
+  static std::string written;
+  writes = 0;
+  written.clear();
+  cookie_io_functions_t io{};
+  io.write = [](void*, const char* data, std::size_t size) -> ssize_t {
+    ++writes;
+    written.append(data, size);
+    return static_cast<ssize_t>(size);
+  };
+  std::FILE* out = fopencookie(nullptr, "w", io);
+  ASSERT_NE(out, nullptr);
+  std::setvbuf(out, nullptr, _IONBF, 0);
+  scoped_env charset("CHARSET", "UTF-8");
+  const char* argv[] = {"velmora", "J\xC3\xB6rg M\xC3\xBCller <joerg@example.com>", nullptr};
+  EXPECT_EQ(run(2, argv, out), 0);
+  EXPECT_EQ(written, "=?UTF-8?Q?J=C3=B6rg_M=C3=BCller?= <joerg@example.com>");
+  EXPECT_EQ(writes, 1);
 }
 
 TEST(Run, OutputThatCannotBeWrittenFails) {

@@ -25,9 +25,12 @@ TEST(ReadAsUtf8, Table) {
       // CP1258 keeps the last character back until the end of the input.
       {"ba.com", "CP1258", "ba.com", true},
       {"ba.co\xCC", "CP1258", "ba.c\xC3\xB2", true},  // o and a combining grave: U+00F2
-      // Results longer than the text: the buffer grows.
-      {times("\xFC", 100), "ISO-8859-1", times("\xC3\xBC", 100), true},
+      // Results longer than the text: four bytes a byte fit every
+      // single-byte and CJK set; TSCII's twelve take the heap.
+      {times("\xFC", 1023), "ISO-8859-1", times("\xC3\xBC", 1023), true},
+      {times("\xA4\xA2", 511), "EUC-JP", times("\xE3\x81\x82", 511), true},
       {times("\x82", 300), "TSCII", times(tscii_82, 300), true},
+      {times("\x82", 1023), "TSCII", times(tscii_82, 1023), true},
       // Eight labels alike read alike, wherever the buffer ran out.
       {times("\x82\x82\x82.", 8) + "in", "TSCII", times(tscii_82 + tscii_82 + tscii_82 + ".", 8) + "in", true},
       {"x.com+AA0ACg-", "UTF-7", "x.com\r\n", true},
@@ -51,10 +54,11 @@ TEST(ReadAsUtf8, Table) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.charset << ": " << testing::PrintToString(c.text));
-    outcome<utf8_text> utf8 = read_as_utf8(c.text.c_str(), c.charset);
+    utf8_buffer buffer;
+    outcome<const char*> utf8 = read_as_utf8(c.text.c_str(), c.charset, buffer);
     if (c.readable) {
       ASSERT_TRUE(utf8);
-      EXPECT_EQ(std::string(utf8.value().text), c.expected);
+      EXPECT_EQ(std::string(utf8.value()), c.expected);
     } else {
       ASSERT_FALSE(utf8);
       EXPECT_EQ(utf8.error().kind, failure_kind::unreadable);
@@ -65,10 +69,11 @@ TEST(ReadAsUtf8, Table) {
 // UTF-8 is read as it is: no copy, no conversion.
 TEST(ReadAsUtf8, Utf8IsTheTextItself) {
   const char* text = "b\xC3\xBC" "cher.example";
-  outcome<utf8_text> utf8 = read_as_utf8(text, "UTF-8");
+  utf8_buffer buffer;
+  outcome<const char*> utf8 = read_as_utf8(text, "UTF-8", buffer);
   ASSERT_TRUE(utf8);
-  EXPECT_EQ(utf8.value().text, text);
-  EXPECT_EQ(utf8.value().owned, nullptr);
+  EXPECT_EQ(utf8.value(), text);
+  EXPECT_EQ(buffer.heap, nullptr);
 }
 
 // A display name must be text in its label's character set, and the label
