@@ -9,6 +9,9 @@
 #else
 #include <idna.h>
 #endif
+// Libidn's Punycode, in both builds: the judge of the A-labels' lengths.
+#include <arpa/inet.h>
+#include <punycode.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -96,12 +99,18 @@ bool is_text_utf8(std::string_view text) {
   return true;
 }
 
+// Whether `text` has an encoded word's shape: "=?" and, after it, "?=".
+bool has_word_shape(std::string_view text) {
+  const std::size_t open = text.find("=?");
+  return open != std::string_view::npos && text.find("?=", open + 2) != std::string_view::npos;
+}
+
 // A user as one address holds it: atext and dots, or one quoted string of
-// at least one byte with no bare control byte, '"' or '\\'; no "=?" of an
-// encoded word, even with the quoted pairs read.
+// at least one byte with no bare control byte, '"' or '\\'; no encoded
+// word's shape, even with the quoted pairs read.
 bool is_one_user(std::string_view local) {
   local = without_blanks(local);
-  if (local.empty() || local.find("=?") != std::string_view::npos || !is_text_utf8(local))
+  if (local.empty() || has_word_shape(local) || !is_text_utf8(local))
     return false;
   if (local.front() != '"')
     return std::all_of(local.begin(), local.end(), [](char c) { return c == '.' || is_atext(c, true); });
@@ -116,7 +125,61 @@ bool is_one_user(std::string_view local) {
       return false;
     unquoted += local[i];
   }
-  return unquoted.find("=?") == std::string::npos;
+  return !has_word_shape(unquoted);
+}
+
+// The code points of UTF-8 text (already known to be strict).
+std::vector<char32_t> code_points(std::string_view text) {
+  std::vector<char32_t> points;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t cp = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
+    for (std::size_t k = 1; k < length; ++k)
+      cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    points.push_back(cp);
+    i += length;
+  }
+  return points;
+}
+
+// Some code points a sender's IDNA would send as another or drop: upper
+// case Latin-1, soft hyphen, sharp s, zero-width space and joiners, the
+// ideographic full stop, ligatures, fullwidth ASCII.
+bool is_remapped(char32_t cp) {
+  return (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) || cp == 0xAD || cp == 0xDF || (cp >= 0x200B && cp <= 0x200D) ||
+         cp == 0x3002 || (cp >= 0xFB00 && cp <= 0xFB06) || (cp >= 0xFF01 && cp <= 0xFF5E);
+}
+
+// The length of the label IDNA sends: the label, or "xn--" and its Punycode.
+std::size_t sent_length(std::string_view label) {
+  if (std::none_of(label.begin(), label.end(), [](char c) { return c & 0x80; }))
+    return label.size();
+  const std::vector<char32_t> points = code_points(label);
+  std::vector<punycode_uint> input(points.begin(), points.end());
+  char output[4096];
+  std::size_t length = sizeof output;
+  require(punycode_encode(input.size(), input.data(), nullptr, &length, output) == punycode_success);
+  return 4 + length;
+}
+
+// An RFC 5321 address literal, read by the C library: an IPv4 address in
+// four decimal parts of one to three digits, or "IPv6:" and an IPv6 address.
+bool is_address_literal(std::string_view inside) {
+  const std::string text(inside);
+  unsigned char binary[16];
+  if (text.size() > 5 && strncasecmp(text.c_str(), "IPv6:", 5) == 0)
+    return inet_pton(AF_INET6, text.c_str() + 5, binary) == 1;
+  int parts = 0;
+  for (std::size_t start = 0; start <= text.size(); ++parts) {
+    const std::size_t dot = std::min(text.find('.', start), text.size());
+    const std::string part = text.substr(start, dot - start);
+    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(part) > 255)
+      return false;
+    start = dot + 1;
+  }
+  return parts == 4;
 }
 
 bool is_ldh(char c) {
@@ -124,27 +187,62 @@ bool is_ldh(char c) {
 }
 
 // Labels of letters, digits and hyphens (and, unless converted, UTF-8
-// text) joined by single dots, none empty nor with a hyphen at an end, in
-// DNS's lengths when all ASCII; or a domain literal of letters, digits,
-// ".", ":" and "-".
+// text that IDNA sends as it is) joined by single dots, none empty nor with
+// a hyphen at an end, in DNS's lengths as IDNA sends them; or an RFC 5321
+// address literal.
 bool is_one_domain(std::string_view domain, bool converted) {
   domain = without_blanks(domain);
   if (domain.size() >= 3 && domain.front() == '[' && domain.back() == ']')
-    return std::all_of(domain.begin() + 1, domain.end() - 1,
-                       [](char c) { return is_ldh(c) || c == '.' || c == ':'; });
+    return is_address_literal(domain.substr(1, domain.size() - 2));
   const bool ascii = std::none_of(domain.begin(), domain.end(), [](char c) { return c & 0x80; });
-  if ((ascii && domain.size() > 253) || (!ascii && (converted || !is_text_utf8(domain))))
+  if (!ascii && (converted || !is_text_utf8(domain)))
     return false;
+  if (!ascii) {
+    const std::vector<char32_t> points = code_points(domain);
+    if (std::any_of(points.begin(), points.end(), is_remapped))
+      return false;
+  }
+  std::size_t sent = 0;
   for (std::size_t start = 0;;) {
     std::size_t dot = std::min(domain.find('.', start), domain.size());
     std::string_view label = domain.substr(start, dot - start);
-    if (label.empty() || label.front() == '-' || label.back() == '-' || (ascii && label.size() > 63) ||
+    if (label.empty() || label.front() == '-' || label.back() == '-' ||
         !std::all_of(label.begin(), label.end(), [](char c) { return is_ldh(c) || (c & 0x80); }))
+      return false;
+    const std::size_t length = sent_length(label);
+    sent += length;
+    if (length > 63 || sent > 253)
       return false;
     if (dot == domain.size())
       return true;
     start = dot + 1;
+    ++sent;
   }
+}
+
+// The text of an encoded word in a phrase: letters, digits, "!*+-/", "_"
+// for a space, and "=" with two upper-case hex digits; the name it
+// decodes to has no encoded word's shape.
+bool is_phrase_word_text(std::string_view text) {
+  std::string decoded;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '=') {
+      auto hex = [](char d) { return (d >= '0' && d <= '9') || (d >= 'A' && d <= 'F'); };
+      if (i + 2 >= text.size() || !hex(text[i + 1]) || !hex(text[i + 2]))
+        return false;
+      decoded += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else if (c == '_') {
+      decoded += ' ';
+    } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("!*+-/").find(c) != std::string_view::npos) {
+      decoded += c;
+    } else {
+      return false;
+    }
+  }
+  return !has_word_shape(decoded);
 }
 
 // A whole result: "=?LABEL?Q?TEXT?= " (LABEL the character set given, of
@@ -171,7 +269,7 @@ bool is_result(std::string_view output, const std::string& charset, bool convert
       return false;
     std::string_view text = output.substr(label_end + 3, word_end - label_end - 3);
     if (text.find("=0A") != std::string_view::npos || text.find("=0D") != std::string_view::npos ||
-        text.find_first_of(" \t") != std::string_view::npos)
+        !is_phrase_word_text(text))
       return false;
     address = output.substr(word_end + 3);
   }

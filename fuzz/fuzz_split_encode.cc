@@ -37,7 +37,9 @@ void check_escaped(std::string_view name, std::string_view escaped) {
   std::string decoded;
   for (std::size_t i = 0; i < escaped.size(); ++i) {
     char c = escaped[i];
-    require(c > ' ' && c < 0x7F && c != '?');
+    // Raw, only what RFC 2047 allows in a phrase: letters, digits, "!*+-/".
+    require((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+            c == '=' || std::string_view("!*+-/").find(c) != std::string_view::npos);
     if (c == '_') {
       decoded += ' ';
       continue;

@@ -3,6 +3,8 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <dirent.h>
+#include <link.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -105,86 +107,129 @@ configured file_names(const char* path, std::string_view name) {
   return found;
 }
 
-// Whether the gconv-modules file of each directory of GCONV_PATH names
-// `charset`, spelt as glibc looks it up: upper case, only letters, digits
-// and "_-.,:", up to the first "/", then "//".
-configured named_in_gconv_path(const char* gconv_path, const char* charset) {
-  char wanted[256];
+// `charset` spelt as glibc looks it up in its configuration: upper case,
+// only letters, digits and "_-.,:", up to the first "/", then "//".
+std::string_view lookup_name(const char* charset, char (&spelt)[256]) {
   std::size_t length = 0;
-  for (const char* c = charset; *c != '\0' && *c != '/' && length + 3 < sizeof wanted; ++c) {
+  for (const char* c = charset; *c != '\0' && *c != '/' && length + 3 < sizeof spelt; ++c) {
     const char upper = *c >= 'a' && *c <= 'z' ? static_cast<char>(*c - ('a' - 'A')) : *c;
     if ((upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9') || upper == '_' || upper == '-' ||
         upper == '.' || upper == ',' || upper == ':')
-      wanted[length++] = upper;
+      spelt[length++] = upper;
   }
-  wanted[length++] = '/';
-  wanted[length++] = '/';
-  const std::string_view name(wanted, length);
-  for (const char* directory = gconv_path; *directory != '\0';) {
-    const char* end = directory;
-    while (*end != '\0' && *end != ':')
-      ++end;
-    char path[4096];
-    constexpr std::string_view file = "/gconv-modules";
-    const std::size_t size = static_cast<std::size_t>(end - directory);
-    if (size > 0 && size + file.size() < sizeof path) {
-      std::memcpy(path, directory, size);
-      std::memcpy(path + size, file.data(), file.size() + 1);
-      if (const configured found = file_names(path, name); found != configured::not_named)
-        return found;
-    }
-    directory = *end == ':' ? end + 1 : end;
+  spelt[length++] = '/';
+  spelt[length++] = '/';
+  return {spelt, length};
+}
+
+// Whether the configuration in `directory` (its gconv-modules file and the
+// .conf files of gconv-modules.d, as glibc reads them) names `name`.
+configured named_in_directory(std::string_view directory, std::string_view name) {
+  char path[4096];
+  constexpr std::string_view file = "/gconv-modules", more = "/gconv-modules.d";
+  if (directory.empty() || directory.size() + more.size() + 256 + 2 >= sizeof path)
+    return configured::not_named;
+  std::memcpy(path, directory.data(), directory.size());
+  std::memcpy(path + directory.size(), file.data(), file.size());
+  path[directory.size() + file.size()] = '\0';
+  if (const configured found = file_names(path, name); found != configured::not_named)
+    return found;
+  std::memcpy(path + directory.size(), more.data(), more.size());
+  std::size_t end = directory.size() + more.size();
+  path[end] = '\0';
+  DIR* entries = opendir(path);
+  if (entries == nullptr)
+    return errno == ENOMEM ? configured::out_of_memory
+           : errno == EMFILE || errno == ENFILE ? configured::unreadable : configured::not_named;
+  path[end++] = '/';
+  configured found = configured::not_named;
+  while (const dirent* entry = readdir(entries)) {
+    const std::size_t length = std::strlen(entry->d_name);
+    if (length < 5 || length > 255 || std::memcmp(entry->d_name + length - 5, ".conf", 5) != 0)
+      continue;
+    std::memcpy(path + end, entry->d_name, length + 1);
+    found = file_names(path, name);
+    if (found != configured::not_named)
+      break;
   }
-  return configured::not_named;
+  closedir(entries);
+  return found;
+}
+
+// The directory of glibc's own converter configuration: "gconv" beside the
+// C library the run loaded, or beside its /usr twin where /lib is not
+// merged into /usr.
+std::size_t default_gconv_directory(char (&directory)[4096]) {
+  struct found_library {
+    char* directory;
+    std::size_t length;
+  } found{directory, 0};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        auto* out = static_cast<found_library*>(data);
+        const char* name = info->dlpi_name;
+        const char* slash = name != nullptr ? std::strrchr(name, '/') : nullptr;
+        if (slash == nullptr || std::strncmp(slash, "/libc.so.", 9) != 0 ||
+            static_cast<std::size_t>(slash - name) + 16 >= 4096)
+          return 0;
+        out->length = static_cast<std::size_t>(slash - name);
+        std::memcpy(out->directory, name, out->length);
+        return 1;
+      },
+      &found);
+  constexpr std::string_view gconv = "/gconv", usr = "/usr";
+  std::size_t length = found.length;
+  if (length == 0)
+    return 0;
+  std::memcpy(directory + length, gconv.data(), gconv.size());
+  length += gconv.size();
+  directory[length] = '\0';
+  if (access(directory, F_OK) != 0 && std::strncmp(directory, "/lib", 4) == 0) {
+    std::memmove(directory + usr.size(), directory, length + 1);
+    std::memcpy(directory, usr.data(), usr.size());
+    length += usr.size();
+  }
+  return length;
 }
 
 // Why iconv_open failed with EINVAL twice over for `charset`. glibc says
 // EINVAL for a character set it does not know, and also for one it knows
 // but could not load: for want of memory (once, which the second asking
-// gets past, or for good), of file descriptors, or because the module or
-// the configuration GCONV_PATH names cannot be read. Only the first may
-// leave a name unchecked; the others refuse it, and out of memory writes
-// nothing.
+// gets past, or for good), of file descriptors, or because a module cannot
+// be read. Only a character set that no configuration names may leave a
+// name unchecked. One that GCONV_PATH's configuration names could not be
+// loaded: refused; one that glibc's own names could not be loaded for
+// want of memory (its modules are the system's): nothing is written.
 open_result why_not_opened(const char* charset) {
-  // More than any converter module and its tables map.
-  constexpr std::size_t module_room = std::size_t{4} << 20;
-  void* room = std::malloc(module_room);
-  if (room == nullptr)
-    return open_result::out_of_memory;
-  std::free(room);
-  // Loading a module takes a file descriptor.
+  // Loading a module takes a file descriptor; so does reading the
+  // configuration.
   const int descriptor = open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (descriptor < 0 && (errno == EMFILE || errno == ENFILE))
     return open_result::unavailable;
   if (descriptor >= 0)
     close(descriptor);
-  // A configuration of the user's own that names the character set: its
-  // module could not be loaded.
-  const char* gconv_path = std::getenv("GCONV_PATH");
-  if (gconv_path != nullptr) {
-    switch (named_in_gconv_path(gconv_path, charset)) {
-      case configured::named:
-      case configured::unreadable:
-        return open_result::unavailable;
-      case configured::out_of_memory:
-        return open_result::out_of_memory;
-      case configured::not_named:
-        break;
+  char spelt[256];
+  const std::string_view name = lookup_name(charset, spelt);
+  auto verdict = [](configured found, open_result named) {
+    return found == configured::named ? named
+           : found == configured::out_of_memory ? open_result::out_of_memory
+                                                : open_result::unavailable;
+  };
+  if (const char* gconv_path = std::getenv("GCONV_PATH")) {
+    for (const char* directory = gconv_path; *directory != '\0';) {
+      const char* end = directory;
+      while (*end != '\0' && *end != ':')
+        ++end;
+      const configured found = named_in_directory({directory, static_cast<std::size_t>(end - directory)}, name);
+      if (found != configured::not_named)
+        return verdict(found, open_result::unavailable);
+      directory = *end == ':' ? end + 1 : end;
     }
   }
-  // A character set every glibc ships as a module. When even it does not
-  // open, no module loads: glibc stays so for the whole run after an
-  // allocation failed while it read its configuration.
-  iconv_t probe = iconv_open("UTF-8", "ISO-8859-15");
-  if (probe == not_opened)
-    return open_result::out_of_memory;
-  iconv_close(probe);
-  // With GCONV_PATH set, glibc reads every configuration as text, and an
-  // allocation that failed there drops one character set and keeps the
-  // others: a name it no longer finds cannot be told from an unknown one.
-  if (gconv_path != nullptr)
-    return open_result::out_of_memory;
-  return open_result::unknown;
+  char directory[4096];
+  const std::size_t length = default_gconv_directory(directory);
+  const configured found = named_in_directory({directory, length}, name);
+  return found == configured::not_named ? open_result::unknown : verdict(found, open_result::out_of_memory);
 }
 
 // A converter from `charset` into UTF-8 in `cd`, its language suffix set

@@ -104,6 +104,11 @@ ICONV_ERRORS = ["E2BIG", "EILSEQ", "EINVAL", "EBADF"]
 ICONV_OPEN_ERRORS = ["ENOMEM", "EINVAL", "EMFILE"]
 
 
+def use_options(options):
+    """A worker process's options: the parent's."""
+    harness.options = options
+
+
 def run_failing(job):
     """The run of `job`, (args, env, setting, scratch, wrapper, prefix), with
     VELMORA_FAIL=setting ("" for none), its report in the directory
@@ -205,7 +210,10 @@ class AllocationFailureTest(unittest.TestCase):
         processes of their own (threads would wait on one another)."""
         work = [(args, env, setting, self.scratch.name, (), tuple(self.archive.prefix()) if archive else ())
                 for args, env, setting, archive in jobs]
-        with concurrent.futures.ProcessPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        # The workers get the options: a worker that Python starts afresh
+        # (forkserver, its default from 3.14) has none of its own.
+        with concurrent.futures.ProcessPoolExecutor(max_workers=os.cpu_count() or 2, initializer=use_options,
+                                                    initargs=(harness.options,)) as pool:
             return list(pool.map(run_failing, work, chunksize=16))
 
     def settings(self, counts):
@@ -274,14 +282,15 @@ class AllocationFailureTest(unittest.TestCase):
                     if outcome != normal:
                         effective.add(" ".join(word for word in setting.split() if not word.isdigit()))
         # Each way of failing changed some run: the injector works here.
-        expected = {"once", "from", "newlocale", "alone malloc", "alone calloc",
-                    *("iconv_open " + error for error in ICONV_OPEN_ERRORS),
-                    *("iconv " + error for error in ICONV_ERRORS if error != "E2BIG")}
+        # (An iconv_open failing once with EINVAL is asked again and opens;
+        # iconv's E2BIG makes the buffer grow.)
+        expected = {"once", "from", "newlocale", "alone malloc", "alone calloc", "iconv_open ENOMEM",
+                    "iconv_open EMFILE", *("iconv " + error for error in ICONV_ERRORS if error != "E2BIG")}
         if archive:
             expected = {"once", "from", "alone malloc", "alone calloc", "newlocale"}
         elif group == "gconv":
-            # No locale is loaded, and a converter asked again after EINVAL opens.
-            expected -= {"newlocale", "iconv_open EINVAL"}
+            # No locale is loaded.
+            expected -= {"newlocale"}
         self.assertEqual(expected - effective, set())
 
     def test_address_space_limits(self):
