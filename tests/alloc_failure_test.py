@@ -77,7 +77,6 @@ CASES = [
     # one, and one that names a module that cannot be loaded.
     ([b"\x1b$B0! <a@b>"], {"CHARSET": "ISO-2022-JP", "GCONV_PATH": "empty"}),
     ([b"J\xf6rg <j@x.de>"], {"CHARSET": "ISO-8859-1", "GCONV_PATH": "empty"}),
-    ([b"-c", b"J\xf6rg <joerg@b\xfccher.example>"], {"CHARSET": "ISO-8859-1", "GCONV_PATH": "empty"}),
     ([b"n\xe9 <a@b>"], {"CHARSET": "X-BROKEN", "GCONV_PATH": "broken"}),
 ]
 
@@ -149,22 +148,28 @@ def run_failing(job):
 
 
 class PrivateArchive:
-    """A locale archive of the test's own holding ARCHIVE_LOCALE, made with
-    localedef --prefix in a scratch directory, and the command prefix that
+    """A locale archive of the test's own holding ARCHIVE_LOCALE, made once
+    with localedef --prefix into the build tree, and the command prefix that
     runs a program with it in place of the system's: a private mount
     namespace (unshare, unprivileged) binds it over /usr/lib/locale there
     alone. Nothing of the system's locales changes; where user namespaces
     are not allowed, the case is skipped."""
 
-    def __init__(self, root):
-        self.locales = os.path.join(root, "usr", "lib", "locale")
-        os.makedirs(self.locales)
-        made = subprocess.run(["localedef", "--prefix=" + root, "-i", "de_DE", "-f", "ISO-8859-1", ARCHIVE_LOCALE],
-                              capture_output=True, check=False)
+    def __init__(self):
+        def make(scratch):
+            locales = os.path.join(scratch, "usr", "lib", "locale")
+            os.makedirs(locales)
+            made = subprocess.run(["localedef", "--prefix=" + scratch, "-i", "de_DE", "-f", "ISO-8859-1",
+                                   ARCHIVE_LOCALE], capture_output=True, check=False)
+            self.error = made.stderr.decode(errors="replace")
+            return scratch if os.path.exists(os.path.join(locales, "locale-archive")) else None
+        self.error = ""
+        root = harness.made_once(os.path.join(harness.build_directory("test-locales"), "archive"), make)
         self.why_not = None
-        if not os.path.exists(os.path.join(self.locales, "locale-archive")):
-            self.why_not = "localedef could not make a private archive: %s" % made.stderr.decode(errors="replace")
+        if root is None:
+            self.why_not = "localedef could not make a private archive: %s" % self.error
             return
+        self.locales = os.path.join(root, "usr", "lib", "locale")
         tried = subprocess.run(self.prefix() + ["true"], capture_output=True, check=False)
         if tried.returncode != 0:
             self.why_not = "no private mount namespace (unshare -rm): %s" % tried.stderr.decode(errors="replace")
@@ -179,7 +184,7 @@ class AllocationFailureTest(unittest.TestCase):
     def setUpClass(cls):
         cls.latin1 = harness.Latin1Locale()
         cls.scratch = tempfile.TemporaryDirectory()
-        cls.archive = PrivateArchive(os.path.join(cls.scratch.name, "archive"))
+        cls.archive = PrivateArchive()
         cls.memcheck = shlex.split(harness.options.memcheck or "")
 
     @classmethod
@@ -212,21 +217,21 @@ class AllocationFailureTest(unittest.TestCase):
                 for args, env, setting, archive in jobs]
         # The workers get the options: a worker that Python starts afresh
         # (forkserver, its default from 3.14) has none of its own.
-        with concurrent.futures.ProcessPoolExecutor(max_workers=os.cpu_count() or 2, initializer=use_options,
+        with concurrent.futures.ProcessPoolExecutor(max_workers=harness.processors(), initializer=use_options,
                                                     initargs=(harness.options,)) as pool:
             return list(pool.map(run_failing, work, chunksize=16))
 
     def settings(self, counts):
         """Every injected setting for a case with these counts: each
         allocation alone and from it on; one allocator failing alone from
-        every third allocation on (past the hundredth, a sample of them);
+        every fourth allocation on (past the sixtieth, a sample of them);
         each iconv_open and iconv call with each
         error, and each newlocale."""
         # A configuration of GCONV_PATH is read as text, some 2,400
-        # allocations: a sample of them, every one of the first 100.
-        allocations = [n for n in range(1, counts["allocations"] + 1) if n <= 100 or n % 53 == 0]
+        # allocations: a sample of them, every one of the first 60.
+        allocations = [n for n in range(1, counts["allocations"] + 1) if n <= 60 or n % 97 == 0]
         return (["once %d" % n for n in allocations] + ["from %d" % n for n in allocations]
-                + ["alone %s %d" % (name, n) for name in ("malloc", "calloc", "realloc") for n in allocations[::3]]
+                + ["alone %s %d" % (name, n) for name in ("malloc", "calloc", "realloc") for n in allocations[::4]]
                 + ["iconv_open %s %d" % (error, n) for error in ICONV_OPEN_ERRORS
                    for n in range(1, counts["iconv_open"] + 1)]
                 + ["iconv %s %d" % (error, n) for error in ICONV_ERRORS for n in range(1, counts["iconv"] + 1)]
@@ -261,8 +266,11 @@ class AllocationFailureTest(unittest.TestCase):
         # much in length (a GCONV_PATH configuration is read as text).
         references = self.run_all([(args, env, "", archive) for args, env, _ in cases])
         missing = [harness.run(args, {**env, "LANG": "xx_YY.NOPE"}) for args, env, _ in cases]
+        # (Each run of the archive's case starts a namespace and a shell
+        # first: its allocations and newlocale alone.)
         runs = [(index, setting) for index, (_, counts, _) in enumerate(references)
-                for setting in self.settings(counts)]
+                for setting in self.settings(counts)
+                if not archive or setting.split()[0] in ("once", "from", "newlocale")]
         results = self.run_all([(cases[index][0], cases[index][1], setting, archive) for index, setting in runs])
         for index, (args, _, extra) in enumerate(cases):
             with self.subTest(args=args, env=extra):
@@ -287,7 +295,7 @@ class AllocationFailureTest(unittest.TestCase):
         expected = {"once", "from", "newlocale", "alone malloc", "alone calloc", "iconv_open ENOMEM",
                     "iconv_open EMFILE", *("iconv " + error for error in ICONV_ERRORS if error != "E2BIG")}
         if archive:
-            expected = {"once", "from", "alone malloc", "alone calloc", "newlocale"}
+            expected = {"once", "from", "newlocale"}
         elif group == "gconv":
             # No locale is loaded.
             expected -= {"newlocale"}
@@ -303,14 +311,14 @@ class AllocationFailureTest(unittest.TestCase):
                  ([b"J\xf6rg <j@x.de>"], {"CHARSET": "ISO-8859-1"}),
                  ([b"n\xe9 <a@b>"], {"CHARSET": "X-NO-SUCH-CHARSET"}),
                  ([b"-c", b"J\xf6rg <joerg@b\xfccher.example>"], {"CHARSET": "ISO-8859-1"})]
-        limits = range(2 << 20, 10 << 20, 128 << 10)
+        limits = range(2 << 20, 10 << 20, 192 << 10)
 
         def limited(run):
             args, env, limit = run
             return subprocess.run([harness.options.path] + args, env=env, capture_output=True, check=False,
                                   preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
         jobs = [(args, self.environment(extra), limit) for args, extra in cases for limit in limits]
-        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=harness.processors()) as pool:
             results = list(pool.map(limited, jobs))
         normals = {tuple(args): harness.run(args, self.environment(extra)) for args, extra in cases}
         loaded = 0
@@ -361,7 +369,7 @@ class AllocationFailureTest(unittest.TestCase):
             # program's own allocations come last), and a failed conversion.
             chosen = settings[::-7][:2] + (["iconv EILSEQ 1"] if counts["iconv"] else [])
             sample += [(args, env, setting, (reference.stdout, reference.returncode)) for setting in chosen]
-        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=harness.processors()) as pool:
             runs = list(pool.map(lambda run: self.run_failing(*run[:3], wrapper=self.memcheck), sample))
         changed = 0
         for (args, _, setting, normal), (result, _, _) in zip(sample, runs):

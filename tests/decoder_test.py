@@ -81,6 +81,8 @@ def format_name(name, charset):
 class DecoderTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        if harness.options.exim:
+            harness.Exim.require()
         cls.outputs = [format_name(name, charset) for name, charset, _ in NAMES]
 
     def test_modern_parser(self):

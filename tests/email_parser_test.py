@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Two independent readers of mail headers judge what velmora accepts:
+"""Independent readers of mail headers judge what velmora accepts:
 Python's email parser (policy.default) and exim's own header parser
 (exim4 -bem with a private configuration). For generated arguments (random
 pieces around "<", "@", ">", ",", '"', quoted pairs, "=?" and "?=",
@@ -10,8 +10,11 @@ as exactly one address:
 - in Python's parser, one address with a user and the domain velmora wrote;
 - in exim, exactly the address velmora wrote, blanks at the ends of its
   local part and domain aside;
-- and its display name, decoded (Python's decode_header), must be the
-  name as given.
+- its display name, decoded (Python's decode_header), must be the name as
+  given;
+- and a domain written as given (not converted) must be the one a sender
+  that applies IDNA sends: unchanged by UTS #46 processing and IDNA2003's
+  nameprep.
 The exim verdicts run with --exim, as a test of their own: where exim is
 missing, that test alone reports a skip, never a pass.
 
@@ -20,6 +23,7 @@ usage: email_parser_test.py BINARY --idna libidn|libidn2|none [--wrapper 'COMMAN
 
 import concurrent.futures
 import email
+import encodings.idna
 import email.policy
 import os
 import random
@@ -28,6 +32,8 @@ import tempfile
 import unittest
 from email.header import decode_header
 
+import idna
+
 import harness
 
 SPECIALS = [b"<", b"@", b">", b",", b'"', b"(", b")", b";", b":", b"\\", b"[", b"]", b".", b" ", b"\t",
@@ -35,6 +41,12 @@ SPECIALS = [b"<", b"@", b">", b",", b'"', b"(", b")", b";", b":", b"\\", b"[", b
             *(c.encode() for c in "\u3002\u00ad\u2024\uff20\uff0e\uff1d\uff1e\uff0c\u3000\u00a0\u2028\u0085")]
 WORDS = [b"a", b"bob", b"x.com", b"b.c", b"Eve", "\u00f6".encode(), "J\u00f6rg".encode(),
          "\u00e9t\u00e9".encode(), b"xn--bcher-kva", b"192.0.2.1", b"IPv6:2001:db8::1", b"utf-8?q?x"]
+# What a sender's IDNA maps, drops or reads another way: fullwidth,
+# compatibility and deviation characters, joiners, upper case; and literals.
+IDNA_WORDS = [*(c.encode() for c in ["\uff41", "\u00df", "\u03c2", "\u200d", "\u200c", "\u00c9t\u00c9",
+                                "B\u00dcCHER", "\ufb01", "\u2163", "\U0001d41a", "\u00ad", "\u0130",
+                                "\u4f8b\u3048", "\u043f\u0440\u0438"]),
+         b"[192.0.2.1]", b"[IPv6:::1]", b"256.1.1.1", b"IPv6:", b"ipv6:::1"]
 AFTER = [b">", b"", b"> x", b">, b@c.de", b">  \t", b">\r\nBcc: v@w", b"> <c@d>"]
 
 # Names in other character sets than UTF-8, each text in its own set;
@@ -53,7 +65,10 @@ NAMES = {
 }
 
 def piece(rng, most):
-    return b"".join(rng.choice(WORDS if rng.random() < 0.75 else SPECIALS) for _ in range(rng.randint(0, most)))
+    def word():
+        chance = rng.random()
+        return rng.choice(WORDS if chance < 0.7 else IDNA_WORDS if chance < 0.8 else SPECIALS)
+    return b"".join(word() for _ in range(rng.randint(0, most)))
 
 
 def argument(rng):
@@ -132,7 +147,7 @@ def named_runs():
 def accepted_results(runs):
     """Each run's (options, argument, CHARSET, output) where velmora wrote a
     result with status 0; nothing may reach standard error."""
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=harness.processors()) as pool:
         results = list(pool.map(
             lambda run: harness.run(run[0] + [run[1]], harness.environment({"CHARSET": run[2]})), runs))
     for run, result in zip(runs, results):
@@ -143,6 +158,8 @@ def accepted_results(runs):
 class ReadersTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        if harness.options.exim:
+            harness.Exim.require()
         cls.utf8_runs = utf8_runs()
         cls.utf8_accepted = accepted_results(cls.utf8_runs)
         cls.named_runs, cls.names = named_runs()
@@ -184,6 +201,27 @@ class ReadersTest(unittest.TestCase):
     def test_names_in_other_character_sets_by_python(self):
         self.judge_by_python(self.named_accepted, self.names)
         self.assertGreater(len(self.named_accepted), len(self.named_runs) // 3)
+
+    def judge_by_senders_idna(self, accepted):
+        """Every domain written as given reads as the domain a sender that
+        applies IDNA sends: unchanged by UTS #46 processing (the idna
+        package, non-transitional, STD3 rules) and by IDNA2003's nameprep,
+        label by label, ASCII case aside."""
+        checked = 0
+        for options, arg, charset, out in accepted:
+            _, _, written = pieces(out)
+            domain = written.strip(b" \t").decode("utf-8")
+            if domain.startswith("[") or (options and harness.options.idna != "none") or domain.isascii():
+                continue
+            checked += 1
+            with self.subTest(args=options + [arg], domain=domain):
+                expected = "".join(c.lower() if c.isascii() else c for c in domain)
+                self.assertEqual(idna.uts46_remap(domain, std3_rules=True, transitional=False), expected)
+                self.assertEqual(".".join(encodings.idna.nameprep(label) for label in domain.split(".")), expected)
+        return checked
+
+    def test_utf8_arguments_by_senders_idna(self):
+        self.assertGreater(self.judge_by_senders_idna(self.utf8_accepted), 0)
 
     def test_utf8_arguments_by_exim(self):
         self.judge_by_exim(self.utf8_accepted)

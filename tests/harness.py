@@ -76,6 +76,11 @@ def iterate(suite):
             yield test
 
 
+def processors():
+    """How many processors this run may use (taskset limits them)."""
+    return len(os.sched_getaffinity(0)) or 1
+
+
 def environment(extra):
     """A clean environment for the program: CHARSET=UTF-8, PATH and the
     sanitizers' settings, then `extra` (a value of None removes a name)."""
@@ -97,33 +102,64 @@ def run(args, env, stdout=subprocess.PIPE, **kwargs):
                           stderr=subprocess.PIPE, check=False, **kwargs)
 
 
+def build_directory(name):
+    """A directory `name` beside the program under test, in its build tree,
+    made if need be: what the tests make once and share (the locales)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(options.path)), name)
+    os.makedirs(path, exist_ok=True)
+    return path
+
+
+def made_once(path, make):
+    """`path`, made by make(scratch) into a scratch directory beside it and
+    renamed into place, unless a test running beside this one made it
+    first; None when make could not."""
+    if not os.path.exists(path):
+        scratch = tempfile.mkdtemp(dir=os.path.dirname(path))
+        try:
+            made = make(scratch)
+            if made and not os.path.exists(path):
+                try:
+                    os.rename(made, path)
+                except OSError:
+                    pass  # made beside this run, in the meantime
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
+    return path if os.path.exists(path) else None
+
+
 class Latin1Locale:
-    """de_DE.ISO-8859-1 made with localedef in a scratch directory, so the
-    tests do not depend on the locales the machine happens to have; and the
-    same locale under two more names: de_DE, which names no codeset, and
-    de_DE.utf8, whose name says UTF-8 although its charmap is ISO-8859-1."""
+    """de_DE.ISO-8859-1 made with localedef once, into the build tree (the
+    tests never touch the system's locales), so the tests do not depend on
+    the locales the machine happens to have; and the same locale under two
+    more names: de_DE, which names no codeset, and de_DE.utf8, whose name
+    says UTF-8 although its charmap is ISO-8859-1."""
 
     NAME = "de_DE.ISO-8859-1"
     NAMES = [NAME, "de_DE", "de_DE.utf8"]
 
     def __init__(self):
-        self.tmp = tempfile.TemporaryDirectory()
         self.status = 0
-        for name in self.NAMES:
-            made = subprocess.run(["localedef", "-i", "de_DE", "-f", "ISO-8859-1", os.path.join(self.tmp.name, name)],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-            self.status = self.status or made.returncode
-        self.made = all(os.path.isdir(os.path.join(self.tmp.name, name)) for name in self.NAMES)
+
+        def make(scratch):
+            directory = os.path.join(scratch, "latin1")
+            for name in self.NAMES:
+                made = subprocess.run(["localedef", "-i", "de_DE", "-f", "ISO-8859-1", os.path.join(directory, name)],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+                self.status = self.status or made.returncode
+            return directory if all(os.path.isdir(os.path.join(directory, n)) for n in self.NAMES) else None
+        self.directory = made_once(os.path.join(build_directory("test-locales"), "latin1"), make)
+        self.made = self.directory is not None
 
     def environment(self):
         """The variables that select it, or a skip when it could not be made."""
         if not self.made:
             raise unittest.SkipTest("localedef could not make %s (status %d); install Debian's locales package"
                                     % (self.NAME, self.status))
-        return {"LOCPATH": self.tmp.name, "LANG": self.NAME}
+        return {"LOCPATH": self.directory, "LANG": self.NAME}
 
     def cleanup(self):
-        self.tmp.cleanup()
+        """Nothing: the locale stays in the build tree for the next test."""
 
 
 class Exim:
