@@ -12,10 +12,9 @@ namespace velmora {
 
 namespace {
 
-// The name of the LC_CTYPE locale the environment asks for, as POSIX
-// orders it: LC_ALL, LC_CTYPE, then LANG, the first set and not empty.
+// The name of the LC_CTYPE locale the environment asks for.
 const char* ctype_locale_name() {
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"})
+  for (const char* variable : locale_variables)
     if (const char* name = std::getenv(variable); name != nullptr && name[0] != '\0')
       return name;
   return nullptr;

@@ -29,6 +29,10 @@ struct charset_name {
 // the locale could not be loaded for want of it.
 outcome<charset_name> user_charset();
 
+// The variables that name the LC_CTYPE locale, in the order POSIX gives
+// them precedence: the first that is set and not empty counts.
+inline constexpr const char* locale_variables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+
 // The printable ASCII bytes a label may not hold: they would end the
 // encoded word or split the header.
 inline constexpr std::string_view label_specials = "\"(),:;<>?@[\\]";

@@ -129,7 +129,8 @@ outcome<passed> format_address(const command_line& command, std::FILE* out) {
   for (const std::string_view piece : pieces) {
     if (piece.size() > result.size() - length)
       return failure_kind::too_long;
-    std::memcpy(result.data() + length, piece.data(), piece.size());
+    if (!piece.empty())  // an empty view may hold no pointer at all
+      std::memcpy(result.data() + length, piece.data(), piece.size());
     length += piece.size();
   }
   std::fwrite(result.data(), 1, length, out);

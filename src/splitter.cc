@@ -26,7 +26,8 @@ struct landmarks {
 
 // One pass of strcspn, the C library's vectorised search for any of a set
 // of bytes: a long argument is read once, not once for each byte searched,
-// and the run binds one C library function, not four.
+// and the run binds one C library function (strcspn), not two (strchr and
+// strpbrk).
 landmarks find_landmarks(char* text) {
   landmarks found;
   for (char* cursor = text;; ++cursor) {

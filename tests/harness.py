@@ -143,6 +143,7 @@ class Latin1Locale:
 
         def make(scratch):
             directory = os.path.join(scratch, "latin1")
+            os.makedirs(directory)
             for name in self.NAMES:
                 made = subprocess.run(["localedef", "-i", "de_DE", "-f", "ISO-8859-1", os.path.join(directory, name)],
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)

@@ -27,15 +27,13 @@ def refusal(code, text):
 
 
 class Row:
-    """A domain (text, or bytes in `charset`), what velmora writes for it
-    (the ASCII domain, or the whole refusal message), and, where the two
-    references disagree with each other, why, and which one velmora sides
-    with. velmora reads the domain in `charset` from CHARSET, or, with
-    `in_locale`, from the Latin-1 locale with CHARSET unset."""
+    """A domain (text, or bytes in `charset`) and what velmora writes for it
+    (the ASCII domain, or the whole refusal message), which both references
+    must give too. velmora reads the domain in `charset` from CHARSET, or,
+    with `in_locale`, from the Latin-1 locale with CHARSET unset."""
 
-    def __init__(self, domain, expected, charset="UTF-8", in_locale=False, disagreement=None, agrees_with=None):
+    def __init__(self, domain, expected, charset="UTF-8", in_locale=False):
         self.domain, self.expected, self.charset, self.in_locale = domain, expected, charset, in_locale
-        self.disagreement, self.agrees_with = disagreement, agrees_with
 
     def argument(self):
         return self.domain if isinstance(self.domain, bytes) else self.domain.encode(self.charset)
@@ -174,11 +172,7 @@ class Idna2008Test(unittest.TestCase):
                 accepted = REFUSED if refused else ours
                 references = {"idn2": idn2_command(row, env),
                               "python-idna": python_idna(row)}
-                if row.disagreement is None:
-                    self.assertEqual(references, {"idn2": accepted, "python-idna": accepted})
-                else:
-                    self.assertNotEqual(references["idn2"], references["python-idna"], row.disagreement)
-                    self.assertEqual(references[row.agrees_with], accepted, row.disagreement)
+                self.assertEqual(references, {"idn2": accepted, "python-idna": accepted})
 
 
 if __name__ == "__main__":

@@ -117,14 +117,14 @@ std::string page_text() {
 }
 
 // What the line after ".\" list NAME" shows, its trailing punctuation
-// (",", ".", ")") aside.
+// (",", ".", ")", ";") aside.
 std::string listed(const std::string& name) {
   const std::vector<std::string> lines = page_lines();
   const auto marker = std::find(lines.begin(), lines.end(), ".\\\" list " + name);
   if (marker == lines.end() || marker + 1 == lines.end())
     return "(no list " + name + ")";
   std::string text = shown(marker[1]);
-  while (!text.empty() && (text.back() == ',' || text.back() == '.' || text.back() == ')'))
+  while (!text.empty() && (text.back() == ',' || text.back() == '.' || text.back() == ')' || text.back() == ';'))
     text.pop_back();
   return text;
 }
@@ -166,6 +166,41 @@ TEST(ManualPage, ListsAreTheCodesTables) {
     white += (white.empty() ? "" : ", ") + std::string(range);
   }
   EXPECT_EQ(listed("white-space"), white);
+
+  std::string variables;
+  for (const char* variable : locale_variables) {
+    if (!variables.empty())
+      variables += ',';
+    variables += variable;  // (appended: g++ 12 warns falsely on "literal" + string)
+  }
+  std::string page_variables = listed("locale-variables");  // a font macro's quoted words
+  page_variables.erase(std::remove(page_variables.begin(), page_variables.end(), '"'), page_variables.end());
+  EXPECT_EQ(page_variables, variables);
+}
+
+// The bytes the page says the display name is trimmed of are the bytes
+// the splitter trims, and no others.
+TEST(ManualPage, TrimmedBytesAreTheSplitters) {
+  const std::pair<std::string, char> names[] = {{"space", ' '},       {"tab", '\t'},       {"line feed", '\n'},
+                                                {"vertical tab", '\v'}, {"form feed", '\f'}, {"carriage return", '\r'}};
+  std::set<char> named;
+  std::istringstream items(listed("trimmed"));
+  for (std::string item; std::getline(items, item, ',');) {
+    item.erase(0, item.find_first_not_of(' '));
+    const auto* found = std::find_if(std::begin(names), std::end(names), [&](const auto& n) { return n.first == item; });
+    ASSERT_NE(found, std::end(names)) << item;
+    named.insert(found->second);
+  }
+  std::set<char> trimmed;
+  for (int b = 1; b < 256; ++b) {
+    if (b == '<' || b == '@' || b == '>')
+      continue;
+    std::string copy = std::string(1, static_cast<char>(b)) + "n" + static_cast<char>(b) + "<a@b>";
+    outcome<address_parts> parts = split_address(copy.data());
+    if (parts && parts.value().display_name == "n")
+      trimmed.insert(static_cast<char>(b));
+  }
+  EXPECT_EQ(named, trimmed);
 }
 
 // Each dot the page names separates IDNA labels and is refused in a
