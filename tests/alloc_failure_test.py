@@ -301,6 +301,25 @@ class AllocationFailureTest(unittest.TestCase):
             expected -= {"newlocale"}
         self.assertEqual(expected - effective, set())
 
+    def test_locales_loaded(self):
+        # The C locale, POSIX, no name and a name whose codeset (before any
+        # "@" modifier) says UTF-8 are taken for UTF-8 without a locale
+        # loaded; any other name is loaded, once. Only the injector's count
+        # tells: the output is the same either way.
+        rows = [({"LANG": "C"}, 0), ({"LANG": "POSIX"}, 0), ({"LANG": ""}, 0), ({"LANG": None}, 0),
+                ({"LANG": "C.UTF-8"}, 0), ({"LANG": "de_DE.UTF-8"}, 0), ({"LANG": "de_DE.utf8@euro"}, 0),
+                ({"LANG": "de_DE.UTF-8@euro"}, 0), ({"LC_ALL": "POSIX", "LANG": "de_DE"}, 0),
+                ({"LANG": "de_DE"}, 1), ({"LANG": "de_DE@euro"}, 1), ({"LANG": "de_DE.ISO-8859-1@utf8"}, 1),
+                ({"LANG": harness.Latin1Locale.ASCII_NAME}, 1)]
+        for extra, loads in rows:
+            with self.subTest(env=extra):
+                env = self.environment({"CHARSET": None, "LOCPATH": "", **extra})
+                result, counts, _ = self.run_failing([b"n <a@b>"], env, "")
+                self.assertEqual(result.returncode, 0)
+                if loads == 0:
+                    self.assertEqual(result.stdout, b"=?UTF-8?Q?n?= <a@b>")
+                self.assertEqual(counts["newlocale"], loads)
+
     def test_address_space_limits(self):
         # Address space limited, in steps, from where the program cannot
         # even be loaded to where it runs as usual: a module that cannot be
@@ -387,7 +406,7 @@ def load_tests(loader, tests, pattern):
     if harness.options.memcheck:
         names = ["test_sample_under_memcheck"]
     elif (harness.options.cases or "plain") == "plain":
-        names = ["test_every_path", "test_address_space_limits", "test_file_size_limit"]
+        names = ["test_every_path", "test_locales_loaded", "test_address_space_limits", "test_file_size_limit"]
     else:
         names = ["test_every_path"]
     return unittest.TestSuite([AllocationFailureTest(name) for name in names])

@@ -381,6 +381,9 @@ CASES = [
     Case([b"n <a@b>"], b"=?UTF-8?Q?n?= <a@b>",
          env={**NO_CHARSET, **LATIN1, "LC_CTYPE": "de_DE.ISO-8859-1", "LC_ALL": "C.UTF-8"}),
     Case([b"n <a@b>"], b"=?KOI8-R?Q?n?= <a@b>", env={**LATIN1, "CHARSET": "KOI8-R"}),
+    # A locale on the ASCII charmap has the C locale's codeset, which says
+    # nothing of the user's text: UTF-8.
+    Case([b"n <a@b>"], b"=?UTF-8?Q?n?= <a@b>", env={**NO_CHARSET, **LATIN1, "LANG": harness.Latin1Locale.ASCII_NAME}),
     # A label that could end the encoded word or the header line is
     # refused, after the splitter's checks and before the conversion; a
     # bare address writes no label, so its CHARSET is not checked.

@@ -193,10 +193,14 @@ def main():
     options, _ = harness.parse_command_line(
         [("--fortify-probe", "a program built with velmora's flags that prints the hardening they ask for"),
          ("--compile-commands", "the build tree's compile_commands.json"),
-         ("--cmake-cache", "the build tree's CMakeCache.txt, for the flags given from outside")])
+         ("--cmake-cache", "the build tree's CMakeCache.txt, for the flags given from outside"),
+         ("--not-pie", "the program linked on purpose as a fixed-address executable, which must be refused")])
     probe = subprocess.run(options.wrapper + [options.fortify_probe], capture_output=True, text=True, check=True)
     asked = asked_hardening(probe.stdout, options.cmake_cache)
     problems = check(options.path, options.idna, asked, options.compile_commands, options.cmake_cache)
+    # The check sees a binary that is no PIE: one built so on purpose fails.
+    if options.not_pie and "position-independent executable" not in missing_hardening(options.not_pie, asked):
+        problems.append("passes the PIE check although %s is linked -no-pie" % options.not_pie)
     for problem in problems:
         print("%s %s" % (options.path, problem))
     if problems:

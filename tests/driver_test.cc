@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -337,6 +338,34 @@ TEST(Run, Conversions) {
 #if VELMORA_TEST_NONE
     run_result unchanged = run_with({c.address});
     EXPECT_EQ(result, unchanged);
+#else
+    EXPECT_EQ(result, c.idna);
+#endif
+  }
+}
+
+// An errno that an earlier call left at ENOMEM is not taken for the IDNA
+// library's own failed allocation: the conversion is judged by what it
+// does now.
+TEST(Run, ConversionAfterAnEarlierOutOfMemory) {
+  scoped_env charset("CHARSET", "UTF-8");
+  const struct {
+    std::string address;
+    run_result idna;  // the IDNA2003 build's; the IDNA2008 build's
+    run_result idna2008;
+  } cases[] = {
+      {"a@b\xC3\xBC" "cher.example", {"<a@xn--bcher-kva.example>", 0}, {"<a@xn--bcher-kva.example>", 0}},
+      {"a@" + std::string(64, 'x'), {"ToASCII() failed (5): Output would be too large or too small\n", 1},
+       {"ToASCII() failed (-206): domain label longer than 63 characters\n", 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    errno = ENOMEM;
+    run_result result = run_with({"-c", c.address});
+#if VELMORA_TEST_NONE
+    EXPECT_EQ(result.status, c.address.size() > 60 ? 1 : 0);
+#elif VELMORA_TEST_LIBIDN2
+    EXPECT_EQ(result, c.idna2008);
 #else
     EXPECT_EQ(result, c.idna);
 #endif

@@ -106,6 +106,8 @@ def build_directory(name):
     """A directory `name` beside the program under test, in its build tree,
     made if need be: what the tests make once and share (the locales)."""
     path = os.path.join(os.path.dirname(os.path.abspath(options.path)), name)
+    if os.path.isdir(options.path):  # the build tree itself
+        path = os.path.join(options.path, name)
     os.makedirs(path, exist_ok=True)
     return path
 
@@ -131,12 +133,15 @@ def made_once(path, make):
 class Latin1Locale:
     """de_DE.ISO-8859-1 made with localedef once, into the build tree (the
     tests never touch the system's locales), so the tests do not depend on
-    the locales the machine happens to have; and the same locale under two
-    more names: de_DE, which names no codeset, and de_DE.utf8, whose name
-    says UTF-8 although its charmap is ISO-8859-1."""
+    the locales the machine happens to have; the same locale under two more
+    names: de_DE, which names no codeset, and de_DE.utf8, whose name says
+    UTF-8 although its charmap is ISO-8859-1; and de_DE on the ASCII
+    charmap, de_DE.ascii."""
 
     NAME = "de_DE.ISO-8859-1"
     NAMES = [NAME, "de_DE", "de_DE.utf8"]
+    # A locale on the ASCII charmap, whose codeset is the C locale's.
+    ASCII_NAME = "de_DE.ascii"
 
     def __init__(self):
         self.status = 0
@@ -148,7 +153,12 @@ class Latin1Locale:
                 made = subprocess.run(["localedef", "-i", "de_DE", "-f", "ISO-8859-1", os.path.join(directory, name)],
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
                 self.status = self.status or made.returncode
-            return directory if all(os.path.isdir(os.path.join(directory, n)) for n in self.NAMES) else None
+            made = subprocess.run(["localedef", "-i", "de_DE", "-f", "ANSI_X3.4-1968",
+                                   os.path.join(directory, self.ASCII_NAME)],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+            self.status = self.status or made.returncode
+            names = self.NAMES + [self.ASCII_NAME]
+            return directory if all(os.path.isdir(os.path.join(directory, n)) for n in names) else None
         self.directory = made_once(os.path.join(build_directory("test-locales"), "latin1"), make)
         self.made = self.directory is not None
 
