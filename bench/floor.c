@@ -1,86 +1,166 @@
 /*
- * The floor for velmora's start-up cost: a minimal C program making the
- * library calls a plain program doing velmora's job makes on a path (with
- * -c: Libidn's idna_to_ascii_lz, which reads the locale's text itself, or
- * an iconv conversion of the domain to UTF-8 and libidn2's
- * idn2_to_ascii_8z; with -t, one iconv conversion of the name, as a check
- * that it is text in its character set needs) and printing a result of the
- * same shape and size, then checking that it was written, with none of its
- * own work (no option scanning, splitting or escaping: it is handed the
- * pieces ready-made).
+ * The floor for velmora's start-up cost: a minimal C program that does what
+ * velmora must do on a path, and no more, and prints a result of the same
+ * shape and size, then checks that it was written. It finds the character
+ * set (CHARSET; else the locale's codeset, with no newlocale for the C
+ * locale or a locale whose name says UTF-8), checks the name (strict UTF-8;
+ * in another character set, the three conversions that keep the argument's
+ * structure: the name, what follows it, and the whole), escapes it for an
+ * encoded word in a phrase, and with -c converts the domain: Libidn's
+ * idna_to_ascii_lz, which reads the locale's text itself, or libidn2's
+ * idn2_to_ascii_8z after an iconv conversion where the text is not UTF-8.
+ * It scans no options and splits nothing: it is handed the pieces.
  *
- * usage: velmora_floor [-c] [-t RAW_NAME] [ESCAPED_NAME] LOCAL DOMAIN
+ * usage: velmora_floor [-c] [NAME] LOCAL DOMAIN
+ *        velmora_floor -r MESSAGE       (a refusal: the message alone)
  */
+#include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <iconv.h>
 #if VELMORA_FLOOR_LIBIDN
 #include <idna.h>
 #elif VELMORA_FLOOR_LIBIDN2
 #include <idn2.h>
 #endif
 
-/* Converts `text` from `charset` into UTF-8 in `out`; 0 when it could not. */
-static int to_utf8(const char *charset, const char *text, char *out, size_t size) {
+/* Converts `length` bytes of `text` with `cd` into `out`; 0 when it could not. */
+static int convert(iconv_t cd, const char *text, size_t length, char *out, size_t size) {
   char *in = (char *)text;
-  size_t in_left = strlen(text), out_left = size - 1;
-  iconv_t cd = iconv_open("UTF-8", charset);
-  if (cd == (iconv_t)-1)
-    return 0;
-  int done = iconv(cd, &in, &in_left, &out, &out_left) != (size_t)-1 &&
+  size_t out_left = size - 1;
+  int done = iconv(cd, &in, &length, &out, &out_left) != (size_t)-1 &&
              iconv(cd, NULL, NULL, &out, &out_left) != (size_t)-1;
   *out = '\0';
-  iconv_close(cd);
   return done;
 }
 
-int main(int argc, char **argv) {
-  int convert = argc > 1 && strcmp(argv[1], "-c") == 0;
-  argv += 1 + convert;
-  argc -= 1 + convert;
-  const char *raw_name = NULL;
-  if (argc > 1 && strcmp(argv[0], "-t") == 0) {
-    raw_name = argv[1];
-    argv += 2;
-    argc -= 2;
+/* Whether `text` is strict UTF-8 (no overlong form, surrogate or code point
+ * above U+10FFFF). */
+static int is_utf8(const unsigned char *text) {
+  while (*text) {
+    unsigned char b = *text;
+    int length = b < 0x80 ? 1 : b < 0xC2 ? 0 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF5 ? 4 : 0;
+    if (length == 0)
+      return 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (b == 0xE0) low = 0xA0;
+    if (b == 0xED) high = 0x9F;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
+    if (length > 1 && (text[1] < low || text[1] > high))
+      return 0;
+    for (int i = 2; i < length; ++i)
+      if ((text[i] & 0xC0) != 0x80)
+        return 0;
+    text += length;
   }
+  return 1;
+}
+
+static int names_utf8(const char *label) {
+  return (strncasecmp(label, "UTF-8", 5) == 0 && label[5] == '\0') ||
+         (strncasecmp(label, "UTF8", 4) == 0 && label[4] == '\0');
+}
+
+/* Whether a locale's name says UTF-8 after its ".", before any "@". */
+static int locale_says_utf8(const char *name) {
+  const char *dot = strchr(name, '.');
+  return dot && (strncasecmp(dot + 1, "UTF-8", 5) == 0 || strncasecmp(dot + 1, "utf8", 4) == 0);
+}
+
+int main(int argc, char **argv) {
+  if (argc == 3 && strcmp(argv[1], "-r") == 0) {
+    fputs(argv[2], stdout);
+    int written = fflush(stdout) == 0 && !ferror(stdout);
+    return fclose(stdout) == 0 && written ? 1 : 2;
+  }
+  int convert_domain = argc > 1 && strcmp(argv[1], "-c") == 0;
+  argv += 1 + convert_domain;
+  argc -= 1 + convert_domain;
   if (argc != 2 && argc != 3)
     return 1;
   const char *name = argc == 3 ? argv[0] : NULL;
   const char *local = argv[argc - 2];
   const char *domain = argv[argc - 1];
 
-  const char *charset = "";
+  const char *charset = "UTF-8";
   locale_t locale = (locale_t)0;
-  if (name != NULL || convert) {
-    charset = getenv("CHARSET");
-    if (charset == NULL) {
-      locale = newlocale(LC_CTYPE_MASK, "", (locale_t)0);
-      charset = locale ? nl_langinfo_l(CODESET, locale) : "UTF-8";
-      /* The C locale's codeset says nothing of the text: UTF-8. */
-      if (strcmp(charset, nl_langinfo(CODESET)) == 0)
-        charset = "UTF-8";
+  if (name != NULL || convert_domain) {
+    const char *configured = getenv("CHARSET");
+    if (configured != NULL) {
+      charset = configured;
+    } else {
+      const char *locale_name = getenv("LC_ALL");
+      if (!locale_name || !*locale_name)
+        locale_name = getenv("LC_CTYPE");
+      if (!locale_name || !*locale_name)
+        locale_name = getenv("LANG");
+      if (locale_name && *locale_name && strcmp(locale_name, "C") != 0 && strcmp(locale_name, "POSIX") != 0 &&
+          !locale_says_utf8(locale_name)) {
+        locale = newlocale(LC_CTYPE_MASK, "", (locale_t)0);
+        if (locale && strcmp(nl_langinfo_l(CODESET, locale), nl_langinfo(CODESET)) != 0)
+          charset = nl_langinfo_l(CODESET, locale);
+      }
     }
   }
 
-  char utf8[4096];
-  if (raw_name != NULL)
-    to_utf8(charset, raw_name, utf8, sizeof utf8);
+  char escaped[4096] = "";
+  if (name != NULL) {
+    if (names_utf8(charset)) {
+      if (!is_utf8((const unsigned char *)name))
+        return 1;
+    } else {
+      /* The name, what follows it in the argument, and the whole. */
+      char rest[2048], whole[4096], out[4096];
+      snprintf(rest, sizeof rest, " <%s@%s>", local, domain);
+      snprintf(whole, sizeof whole, "%s%s", name, rest);
+      iconv_t cd = iconv_open("UTF-8", charset);
+      if (cd == (iconv_t)-1 || !convert(cd, name, strlen(name), out, sizeof out) ||
+          !convert(cd, rest, strlen(rest), out, sizeof out) || !convert(cd, whole, strlen(whole), out, sizeof out))
+        return 1;
+      iconv_close(cd);
+    }
+    /* Raw: letters, digits and "!*+-/"; a space as "_"; else "=XX". */
+    static const char hex[] = "0123456789ABCDEF";
+    char *cursor = escaped;
+    for (const unsigned char *b = (const unsigned char *)name; *b; ++b) {
+      if (*b == ' ')
+        *cursor++ = '_';
+      else if ((*b >= 'a' && *b <= 'z') || (*b >= 'A' && *b <= 'Z') || (*b >= '0' && *b <= '9') || *b == '!' ||
+               *b == '*' || *b == '+' || *b == '-' || *b == '/')
+        *cursor++ = (char)*b;
+      else {
+        *cursor++ = '=';
+        *cursor++ = hex[*b >> 4];
+        *cursor++ = hex[*b & 15];
+      }
+    }
+    *cursor = '\0';
+  }
 
   char *converted = NULL;
 #if VELMORA_FLOOR_LIBIDN
-  if (convert && idna_to_ascii_lz(domain, &converted, 0) == IDNA_SUCCESS)
+  if (convert_domain && idna_to_ascii_lz(domain, &converted, 0) == IDNA_SUCCESS)
     domain = converted;
 #elif VELMORA_FLOOR_LIBIDN2
-  if (convert && to_utf8(charset, domain, utf8, sizeof utf8) &&
-      idn2_to_ascii_8z(utf8, &converted, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT) == IDN2_OK)
-    domain = converted;
+  if (convert_domain) {
+    char utf8[4096];
+    const char *text = domain;
+    if (!names_utf8(charset)) {
+      iconv_t cd = iconv_open("UTF-8", charset);
+      if (cd == (iconv_t)-1 || !convert(cd, domain, strlen(domain), utf8, sizeof utf8))
+        return 1;
+      iconv_close(cd);
+      text = utf8;
+    }
+    if (idn2_to_ascii_8z(text, &converted, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT) == IDN2_OK)
+      domain = converted;
+  }
 #endif
   if (name != NULL)
-    printf("=?%s?Q?%s?= <%s@%s>", charset, name, local, domain);
+    printf("=?%s?Q?%s?= <%s@%s>", charset, escaped, local, domain);
   else
     printf("<%s@%s>", local, domain);
   free(converted);

@@ -249,11 +249,32 @@ blank_framed frame_blanks(std::string_view piece) {
   return {{p, begin}, {p + begin, end - begin}, {p + end, piece.size() - end}};
 }
 
+// Where `first` followed by `second` stands in `text`, from `from` on, or
+// npos. A loop of its own for the first 64 bytes (the common run binds no
+// C library function for it); memchr, which is vectorised, past them.
+std::size_t find_pair(std::string_view text, char first, char second, std::size_t from) {
+  constexpr std::size_t own_loop = 64;
+  for (std::size_t i = from; i + 1 < text.size();) {
+    if (i < own_loop) {
+      if (text[i] == first && text[i + 1] == second)
+        return i;
+      ++i;
+      continue;
+    }
+    const void* found = std::memchr(text.data() + i, first, text.size() - 1 - i);
+    if (found == nullptr)
+      return std::string_view::npos;
+    i = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    if (text[i + 1] == second)
+      return i;
+    ++i;
+  }
+  return std::string_view::npos;
+}
+
 bool has_encoded_word_shape(std::string_view text) {
-  encoded_word_shape shape;
-  for (char c : text)
-    shape.read(c);
-  return shape.found();
+  const std::size_t open = find_pair(text, '=', '?', 0);
+  return open != std::string_view::npos && find_pair(text, '?', '=', open + 2) != std::string_view::npos;
 }
 
 bool is_valid_local_part(std::string_view local_part) {

@@ -1,6 +1,8 @@
 #include "unicode.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace velmora {
@@ -292,7 +294,13 @@ bool is_strict_utf8(std::string_view text) {
   const char* const end = next + text.size();
   while (next != end) {
     if (static_cast<unsigned char>(*next) < 0x80) {
-      ++next;
+      // Eight ASCII bytes at a time: most names are mostly ASCII.
+      constexpr std::uint64_t high_bits = 0x8080808080808080u;
+      std::uint64_t eight;
+      while (end - next >= 8 && (std::memcpy(&eight, next, 8), (eight & high_bits) == 0))
+        next += 8;
+      if (next != end && static_cast<unsigned char>(*next) < 0x80)
+        ++next;
       continue;
     }
     const std::size_t length = decode_utf8({next, static_cast<std::size_t>(end - next)}).length;

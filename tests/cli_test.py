@@ -362,6 +362,9 @@ CASES = [
     # Length of the argument and of the result: a result fits a header line.
     Case([b"a" * 965 + b"@b"], b"<" + b"a" * 965 + b"@b>"),
     Case([b"a" * 966 + b"@b"], b"address too long", 1),
+    # The blanks around the domain are written, so they count.
+    Case([b"<" + b"a" * 960 + b"@b" + b" " * 5 + b">"], b"<" + b"a" * 960 + b"@b" + b" " * 5 + b">"),
+    Case([b"<" + b"a" * 960 + b"@b" + b" " * 6 + b">"], b"address too long", 1),
     Case([b"a" * 1022 + b"@b"], b"address too long", 1),
     # Linux refuses a single argument of 128 KiB or more before the program starts.
     Case([b"n" * (131071 - 6) + b" <a@b>"], b"address too long", 1),

@@ -237,7 +237,8 @@ TEST(ManualPage, GivesTheLimits) {
   const std::string phrases[] = {
       "shorter than " + std::to_string(working_copy_size) + " bytes",
       std::to_string(working_copy_size) + " bytes or longer",
-      "at most " + std::to_string(max_result_bytes) + " bytes",
+      "The whole result is at most " + std::to_string(max_result_bytes) + " bytes",
+      "The result is at most " + std::to_string(max_result_bytes) + " bytes",
       "longer than " + std::to_string(max_result_bytes) + " bytes",
       "each label is at most " + std::to_string(max_label_bytes) + " bytes and the whole domain at most " +
           std::to_string(max_domain_bytes) + " bytes",
