@@ -91,19 +91,23 @@ bool is_quoted_string(std::string_view text) {
 
 // The length of the Punycode (RFC 3492) of `code_points`, the basic ones
 // and their delimiter included, or more than `most` once it passes `most`.
+// At most 1023 code points (no argument is longer), so every delta fits 32
+// bits: (0x10FFFF - 0x80) * 1024 and the increments stay below 2^31, and
+// 32-bit arithmetic needs nothing of libgcc on 32-bit machines.
 std::size_t punycode_length(const char32_t* code_points, std::size_t count, std::size_t most) {
-  constexpr std::uint64_t base = 36, tmin = 1, tmax = 26, skew = 38, damp = 700;
+  using number = std::uint32_t;
+  constexpr number base = 36, tmin = 1, tmax = 26, skew = 38, damp = 700;
   std::size_t basic = 0;
   for (std::size_t i = 0; i < count; ++i)
     basic += code_points[i] < 0x80;
   std::size_t length = basic + (basic > 0 ? 1 : 0);
-  std::uint64_t n = 0x80, delta = 0, bias = 72;
+  number n = 0x80, delta = 0, bias = 72;
   for (std::size_t handled = basic; handled < count; ++delta, ++n) {
     char32_t next = 0x10FFFF;
     for (std::size_t i = 0; i < count; ++i)
       if (code_points[i] >= n && code_points[i] < next)
         next = code_points[i];
-    delta += (next - n) * (handled + 1);
+    delta += (next - n) * static_cast<number>(handled + 1);
     n = next;
     for (std::size_t i = 0; i < count; ++i) {
       if (code_points[i] < n)
@@ -111,9 +115,9 @@ std::size_t punycode_length(const char32_t* code_points, std::size_t count, std:
       if (code_points[i] != n)
         continue;
       // One digit for each step of the variable-length integer delta.
-      std::uint64_t q = delta;
-      for (std::uint64_t k = base;; k += base) {
-        const std::uint64_t t = k <= bias ? tmin : k >= bias + tmax ? tmax : k - bias;
+      number q = delta;
+      for (number k = base;; k += base) {
+        const number t = k <= bias ? tmin : k >= bias + tmax ? tmax : k - bias;
         if (q < t)
           break;
         ++length;
@@ -123,9 +127,9 @@ std::size_t punycode_length(const char32_t* code_points, std::size_t count, std:
       if (length > most)
         return length;
       // The bias adapts to the deltas seen so far.
-      std::uint64_t adapted = handled == basic ? delta / damp : delta / 2;
-      adapted += adapted / (handled + 1);
-      std::uint64_t k = 0;
+      number adapted = handled == basic ? delta / damp : delta / 2;
+      adapted += adapted / static_cast<number>(handled + 1);
+      number k = 0;
       for (; adapted > ((base - tmin) * tmax) / 2; k += base)
         adapted /= base - tmin;
       bias = k + (base - tmin + 1) * adapted / (adapted + skew);
