@@ -324,8 +324,6 @@ class AllocationFailureTest(unittest.TestCase):
         # Address space limited, in steps, from where the program cannot
         # even be loaded to where it runs as usual: a module that cannot be
         # mapped is never taken for a character set iconv does not know.
-        if harness.options.wrapper or "LSAN_OPTIONS" in os.environ:
-            self.skipTest("a sanitizer's runtime or an emulator needs more address space than any limit here")
         cases = [([b"\x1b$B0! <a@b>"], {"CHARSET": "ISO-2022-JP"}),
                  ([b"J\xf6rg <j@x.de>"], {"CHARSET": "ISO-8859-1"}),
                  ([b"n\xe9 <a@b>"], {"CHARSET": "X-NO-SUCH-CHARSET"}),
@@ -406,7 +404,11 @@ def load_tests(loader, tests, pattern):
     if harness.options.memcheck:
         names = ["test_sample_under_memcheck"]
     elif (harness.options.cases or "plain") == "plain":
-        names = ["test_every_path", "test_locales_loaded", "test_address_space_limits", "test_file_size_limit"]
+        names = ["test_every_path", "test_locales_loaded", "test_file_size_limit"]
+        # A sanitizer's runtime or an emulator needs more address space
+        # than any limit the sweep sets: there, it does not apply.
+        if not harness.options.wrapper and "LSAN_OPTIONS" not in os.environ:
+            names.append("test_address_space_limits")
     else:
         names = ["test_every_path"]
     return unittest.TestSuite([AllocationFailureTest(name) for name in names])
