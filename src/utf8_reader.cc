@@ -3,8 +3,6 @@
 #include <iconv.h>
 #include <langinfo.h>
 
-#include <dirent.h>
-#include <link.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 
 #include "address_syntax.h"
 #include "charset.h"
+#include "converter_config.h"
 #include "unicode.h"
 
 namespace velmora {
@@ -45,153 +44,6 @@ constexpr std::size_t iconv_failed = static_cast<std::size_t>(-1);
 // What came of asking iconv for a converter into UTF-8.
 enum class open_result { opened, unknown, unavailable, out_of_memory };
 
-// What reading the configuration of GCONV_PATH found of a character set.
-enum class configured { named, not_named, unreadable, out_of_memory };
-
-// Whether `line` (a line of a gconv-modules file) names `wanted` (upper
-// case, ending in "//") as an alias or as either end of a module.
-bool line_names(std::string_view line, std::string_view wanted) {
-  std::string_view words[3];
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < line.size() && count < 3;) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
-      ++i;
-    const std::size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t')
-      ++i;
-    if (i > start)
-      words[count++] = std::string_view(line.data() + start, i - start);
-  }
-  auto same = [wanted](std::string_view word) {
-    if (word.size() != wanted.size())
-      return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-      if ((word[i] >= 'a' && word[i] <= 'z' ? word[i] - ('a' - 'A') : word[i]) != wanted[i])
-        return false;
-    return true;
-  };
-  if (words[0] == "alias")
-    return same(words[1]);
-  return words[0] == "module" && (same(words[1]) || same(words[2]));
-}
-
-// Whether the gconv-modules file at `path` names `name`, read line by line
-// through a buffer (a line longer than it is passed over).
-configured file_names(const char* path, std::string_view name) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return errno == ENOMEM ? configured::out_of_memory
-           : errno == EMFILE || errno == ENFILE || errno == EACCES ? configured::unreadable
-                                                                    : configured::not_named;
-  configured found = configured::not_named;
-  char text[4096];
-  std::size_t held = 0;
-  for (ssize_t got; found == configured::not_named && (got = read(fd, text + held, sizeof text - held)) > 0;) {
-    held += static_cast<std::size_t>(got);
-    std::size_t begin = 0;
-    for (std::size_t i = 0; i < held && found == configured::not_named; ++i) {
-      if (text[i] == '\n') {
-        if (line_names({text + begin, i - begin}, name))
-          found = configured::named;
-        begin = i + 1;
-      }
-    }
-    if (begin == 0 && held == sizeof text)
-      begin = held;
-    std::memmove(text, text + begin, held - begin);
-    held -= begin;
-  }
-  if (found == configured::not_named && held > 0 && line_names({text, held}, name))
-    found = configured::named;
-  close(fd);
-  return found;
-}
-
-// `charset` spelt as glibc looks it up in its configuration: upper case,
-// only letters, digits and "_-.,:", up to the first "/", then "//".
-std::string_view lookup_name(const char* charset, char (&spelt)[256]) {
-  std::size_t length = 0;
-  for (const char* c = charset; *c != '\0' && *c != '/' && length + 3 < sizeof spelt; ++c) {
-    const char upper = *c >= 'a' && *c <= 'z' ? static_cast<char>(*c - ('a' - 'A')) : *c;
-    if ((upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9') || upper == '_' || upper == '-' ||
-        upper == '.' || upper == ',' || upper == ':')
-      spelt[length++] = upper;
-  }
-  spelt[length++] = '/';
-  spelt[length++] = '/';
-  return {spelt, length};
-}
-
-// Whether the configuration in `directory` (its gconv-modules file and the
-// .conf files of gconv-modules.d, as glibc reads them) names `name`.
-configured named_in_directory(std::string_view directory, std::string_view name) {
-  char path[4096];
-  constexpr std::string_view file = "/gconv-modules", more = "/gconv-modules.d";
-  if (directory.empty() || directory.size() + more.size() + 256 + 2 >= sizeof path)
-    return configured::not_named;
-  std::memcpy(path, directory.data(), directory.size());
-  std::memcpy(path + directory.size(), file.data(), file.size());
-  path[directory.size() + file.size()] = '\0';
-  if (const configured found = file_names(path, name); found != configured::not_named)
-    return found;
-  std::memcpy(path + directory.size(), more.data(), more.size());
-  std::size_t end = directory.size() + more.size();
-  path[end] = '\0';
-  DIR* entries = opendir(path);
-  if (entries == nullptr)
-    return errno == ENOMEM ? configured::out_of_memory
-           : errno == EMFILE || errno == ENFILE ? configured::unreadable : configured::not_named;
-  path[end++] = '/';
-  configured found = configured::not_named;
-  while (const dirent* entry = readdir(entries)) {
-    const std::size_t length = std::strlen(entry->d_name);
-    if (length < 5 || length > 255 || std::memcmp(entry->d_name + length - 5, ".conf", 5) != 0)
-      continue;
-    std::memcpy(path + end, entry->d_name, length + 1);
-    found = file_names(path, name);
-    if (found != configured::not_named)
-      break;
-  }
-  closedir(entries);
-  return found;
-}
-
-// The directory of glibc's own converter configuration: "gconv" beside the
-// C library the run loaded, or beside its /usr twin where /lib is not
-// merged into /usr.
-std::size_t default_gconv_directory(char (&directory)[4096]) {
-  struct found_library {
-    char* directory;
-    std::size_t length;
-  } found{directory, 0};
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, std::size_t, void* data) {
-        auto* out = static_cast<found_library*>(data);
-        const char* name = info->dlpi_name;
-        const char* slash = name != nullptr ? std::strrchr(name, '/') : nullptr;
-        if (slash == nullptr || std::strncmp(slash, "/libc.so.", 9) != 0 ||
-            static_cast<std::size_t>(slash - name) + 16 >= 4096)
-          return 0;
-        out->length = static_cast<std::size_t>(slash - name);
-        std::memcpy(out->directory, name, out->length);
-        return 1;
-      },
-      &found);
-  constexpr std::string_view gconv = "/gconv", usr = "/usr";
-  std::size_t length = found.length;
-  if (length == 0)
-    return 0;
-  std::memcpy(directory + length, gconv.data(), gconv.size());
-  length += gconv.size();
-  directory[length] = '\0';
-  if (access(directory, F_OK) != 0 && std::strncmp(directory, "/lib", 4) == 0) {
-    std::memmove(directory + usr.size(), directory, length + 1);
-    std::memcpy(directory, usr.data(), usr.size());
-    length += usr.size();
-  }
-  return length;
-}
-
 // Why iconv_open failed with EINVAL twice over for `charset`. glibc says
 // EINVAL for a character set it does not know, and also for one it knows
 // but could not load: for want of memory (once, which the second asking
@@ -208,28 +60,17 @@ open_result why_not_opened(const char* charset) {
     return open_result::unavailable;
   if (descriptor >= 0)
     close(descriptor);
-  char spelt[256];
-  const std::string_view name = lookup_name(charset, spelt);
-  auto verdict = [](configured found, open_result named) {
-    return found == configured::named ? named
-           : found == configured::out_of_memory ? open_result::out_of_memory
-                                                : open_result::unavailable;
-  };
-  if (const char* gconv_path = std::getenv("GCONV_PATH")) {
-    for (const char* directory = gconv_path; *directory != '\0';) {
-      const char* end = directory;
-      while (*end != '\0' && *end != ':')
-        ++end;
-      const configured found = named_in_directory({directory, static_cast<std::size_t>(end - directory)}, name);
-      if (found != configured::not_named)
-        return verdict(found, open_result::unavailable);
-      directory = *end == ':' ? end + 1 : end;
-    }
+  switch (find_configuration(charset)) {
+    case configured_in::none:
+      return open_result::unknown;
+    case configured_in::system:
+    case configured_in::out_of_memory:
+      return open_result::out_of_memory;
+    case configured_in::user:
+    case configured_in::unreadable:
+      break;
   }
-  char directory[4096];
-  const std::size_t length = default_gconv_directory(directory);
-  const configured found = named_in_directory({directory, length}, name);
-  return found == configured::not_named ? open_result::unknown : verdict(found, open_result::out_of_memory);
+  return open_result::unavailable;
 }
 
 // A converter from `charset` into UTF-8 in `cd`, its language suffix set

@@ -1,0 +1,59 @@
+#include "converter_config.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "scoped_env.h"
+
+namespace velmora {
+namespace {
+
+// What the machine's own glibc configuration names, spelt any way glibc
+// reads a label, and what it does not.
+TEST(FindConfiguration, SystemNames) {
+  scoped_env no_user("GCONV_PATH", nullptr);
+  const struct {
+    const char* charset;
+    configured_in where;
+  } cases[] = {
+      {"ISO-2022-JP", configured_in::system},
+      {"iso-2022-jp", configured_in::system},  // glibc reads labels in upper case
+      {"ISO_2022-JP//TRANSLIT", configured_in::none},
+      {"ISO-2022-JP//TRANSLIT", configured_in::system},  // what follows "/" is no part of the name
+      {"csISO2022JP", configured_in::system},            // an alias
+      {"ISO-8859-15", configured_in::system},
+      {"EUC-JP", configured_in::system},
+      {"X-NO-SUCH-CHARSET", configured_in::none},
+      {"", configured_in::none},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.charset);
+    EXPECT_EQ(find_configuration(c.charset), c.where);
+  }
+}
+
+// A configuration of the user's own, in GCONV_PATH, is read first.
+TEST(FindConfiguration, UserConfigurationComesFirst) {
+  char directory[] = "/tmp/velmora-gconv-XXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  const std::string file = std::string(directory) + "/gconv-modules";
+  std::FILE* out = std::fopen(file.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  std::fputs("# a module of the user's own\nmodule\tX-MINE//\tINTERNAL\tmine\t1\nalias\tMINE-TOO//\tX-MINE//\n", out);
+  std::fclose(out);
+  {
+    scoped_env user("GCONV_PATH", (std::string("/nonexistent:") + directory).c_str());
+    EXPECT_EQ(find_configuration("x-mine"), configured_in::user);
+    EXPECT_EQ(find_configuration("MINE-TOO"), configured_in::user);
+    EXPECT_EQ(find_configuration("ISO-2022-JP"), configured_in::system);
+    EXPECT_EQ(find_configuration("X-NOT-MINE"), configured_in::none);
+  }
+  std::remove(file.c_str());
+  rmdir(directory);
+}
+
+}  // namespace
+}  // namespace velmora
