@@ -44,8 +44,9 @@ bool line_names(std::string_view line, std::string_view wanted) {
 }
 
 // Whether the gconv-modules file at `path` names `name`, read line by line
-// through a buffer (a line longer than it is passed over).
-configured file_names(const char* path, std::string_view name) {
+// through a buffer (a line longer than it is passed over); where
+// `upper_case`, the file spells every name in upper case.
+configured file_names(const char* path, std::string_view name, bool upper_case) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return errno == ENOMEM ? configured::out_of_memory
@@ -57,7 +58,14 @@ configured file_names(const char* path, std::string_view name) {
   for (ssize_t got; found == configured::not_named && (got = read(fd, text + held, sizeof text - held)) > 0;) {
     held += static_cast<std::size_t>(got);
     std::size_t begin = 0;
-    for (std::size_t i = 0; i < held && found == configured::not_named; ++i) {
+    // glibc's own files spell every name in upper case: where the whole
+    // lines held do not hold the name, none of them names it (memmem and
+    // memchr read them many bytes at a time).
+    const void* last_line_end = memrchr(text, '\n', held);
+    const std::size_t whole = last_line_end ? static_cast<const char*>(last_line_end) - text + 1 : 0;
+    if (upper_case && memmem(text, whole, name.data(), name.size()) == nullptr)
+      begin = whole;
+    for (std::size_t i = begin; i < whole && found == configured::not_named; ++i) {
       if (text[i] == '\n') {
         if (line_names({text + begin, i - begin}, name))
           found = configured::named;
@@ -91,8 +99,9 @@ std::string_view lookup_name(const char* charset, char (&spelt)[256]) {
 }
 
 // Whether the configuration in `directory` (its gconv-modules file and the
-// .conf files of gconv-modules.d, as glibc reads them) names `name`.
-configured named_in_directory(std::string_view directory, std::string_view name) {
+// .conf files of gconv-modules.d, as glibc reads them) names `name`; where
+// `upper_case`, its files spell every name in upper case, as glibc's own do.
+configured named_in_directory(std::string_view directory, std::string_view name, bool upper_case) {
   char path[4096];
   constexpr std::string_view file = "/gconv-modules", more = "/gconv-modules.d";
   if (directory.empty() || directory.size() + more.size() + 256 + 2 >= sizeof path)
@@ -100,7 +109,7 @@ configured named_in_directory(std::string_view directory, std::string_view name)
   std::memcpy(path, directory.data(), directory.size());
   std::memcpy(path + directory.size(), file.data(), file.size());
   path[directory.size() + file.size()] = '\0';
-  if (const configured found = file_names(path, name); found != configured::not_named)
+  if (const configured found = file_names(path, name, upper_case); found != configured::not_named)
     return found;
   std::memcpy(path + directory.size(), more.data(), more.size());
   std::size_t end = directory.size() + more.size();
@@ -116,7 +125,7 @@ configured named_in_directory(std::string_view directory, std::string_view name)
     if (length < 5 || length > 255 || std::memcmp(entry->d_name + length - 5, ".conf", 5) != 0)
       continue;
     std::memcpy(path + end, entry->d_name, length + 1);
-    found = file_names(path, name);
+    found = file_names(path, name, upper_case);
     if (found != configured::not_named)
       break;
   }
@@ -187,7 +196,8 @@ configured_in find_configuration(const char* charset) {
       while (*end != '\0' && *end != ':')
         ++end;
       const configured_in found =
-          verdict(named_in_directory({directory, static_cast<std::size_t>(end - directory)}, name), configured_in::user);
+          verdict(named_in_directory({directory, static_cast<std::size_t>(end - directory)}, name, false),
+                  configured_in::user);
       if (found != configured_in::none)
         return found;
       directory = *end == ':' ? end + 1 : end;
@@ -195,7 +205,7 @@ configured_in find_configuration(const char* charset) {
   }
   char directory[4096];
   const std::size_t length = default_gconv_directory(directory);
-  return verdict(named_in_directory({directory, length}, name), configured_in::system);
+  return verdict(named_in_directory({directory, length}, name, true), configured_in::system);
 }
 
 }  // namespace velmora
