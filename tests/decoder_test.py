@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Round trip through mail software velmora did not write: its output must
-read back, in Python's email package, Perl's Encode and exim's own decoder
-(every name whose encoded word is at most RFC 2047's 75 characters, which
-is as far as exim decodes), as the name and address that went in; with -c, the IDNA2003 build's domain must match Python's
+read back, in Python's email package, Perl's Encode, and (with --reader)
+exim's own decoder and GNU mailutils' frm (every name whose encoded word is
+at most RFC 2047's 75 characters, which is as far as exim decodes), as the
+name and address that went in; with -c, the IDNA2003 build's domain must match Python's
 own IDNA codec (idna2008_test.py checks the IDNA2008 build's).
 
-usage: decoder_test.py BINARY --idna libidn|libidn2|none [--wrapper 'COMMAND ...'] [--exim]
+usage: decoder_test.py BINARY --idna libidn|libidn2|none [--wrapper 'COMMAND ...'] [--reader exim|mailutils]
 """
 
 import email
@@ -81,8 +82,10 @@ def format_name(name, charset):
 class DecoderTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        if harness.options.exim:
+        if harness.options.reader == "exim":
             harness.Exim.require()
+        if harness.options.reader == "mailutils":
+            harness.Mailutils.require()
         cls.outputs = [format_name(name, charset) for name, charset, _ in NAMES]
 
     def test_modern_parser(self):
@@ -107,6 +110,16 @@ class DecoderTest(unittest.TestCase):
         for (name, out), value in zip(short, decoded):
             with self.subTest(name=name, out=out):
                 self.assertEqual(value.decode("utf-8"), "%s <%s>" % (name, ADDRESS))
+
+    def test_mailutils_frm(self):
+        harness.Mailutils.require()
+        short = [(name, out) for (name, _, _), out in zip(NAMES, self.outputs) if len(out.split(b" <")[0]) <= 75]
+        with tempfile.TemporaryDirectory() as root:
+            shown = harness.Mailutils.senders([out for _, out in short], root)
+        self.assertEqual(len(shown), len(short))
+        for (name, out), sender in zip(short, shown):
+            with self.subTest(name=name, out=out):
+                self.assertEqual(sender.decode("utf-8").strip(), name)
 
     def test_perl_encode(self):
         values = b"".join(out + b"\n" for out in self.outputs)
@@ -139,7 +152,7 @@ def load_tests(loader, tests, pattern):
     suite = unittest.TestSuite([loader.loadTestsFromTestCase(DecoderTest)])
     if harness.options.idna == "libidn":
         suite.addTests(loader.loadTestsFromTestCase(Idna2003Test))
-    return harness.exim_or_not(suite)
+    return harness.reader_or_not(suite)
 
 
 if __name__ == "__main__":

@@ -15,10 +15,10 @@ as exactly one address:
 - and a domain written as given (not converted) must be the one a sender
   that applies IDNA sends: unchanged by UTS #46 processing and IDNA2003's
   nameprep.
-The exim verdicts run with --exim, as a test of their own: where exim is
-missing, that test alone reports a skip, never a pass.
+The exim verdicts run with --reader exim, as a test of their own: where
+exim is missing, that test alone reports a skip, never a pass.
 
-usage: email_parser_test.py BINARY --idna libidn|libidn2|none [--wrapper 'COMMAND ...'] [--exim]
+usage: email_parser_test.py BINARY --idna libidn|libidn2|none [--wrapper 'COMMAND ...'] [--reader exim|mailutils]
 """
 
 import concurrent.futures
@@ -158,8 +158,10 @@ def accepted_results(runs):
 class ReadersTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        if harness.options.exim:
+        if harness.options.reader == "exim":
             harness.Exim.require()
+        if harness.options.reader == "mailutils":
+            harness.Mailutils.require()
         cls.utf8_runs = utf8_runs()
         cls.utf8_accepted = accepted_results(cls.utf8_runs)
         cls.named_runs, cls.names = named_runs()
@@ -231,7 +233,7 @@ class ReadersTest(unittest.TestCase):
 
 
 def load_tests(loader, tests, pattern):
-    return harness.exim_or_not(loader.loadTestsFromTestCase(ReadersTest))
+    return harness.reader_or_not(loader.loadTestsFromTestCase(ReadersTest))
 
 
 if __name__ == "__main__":

@@ -1,14 +1,17 @@
 """What the test scripts share: their command line,
 
-    SCRIPT PATH --idna libidn|libidn2|none [--wrapper 'COMMAND ...'] [--exim] [unittest options]
+    SCRIPT PATH --idna libidn|libidn2|none [--wrapper 'COMMAND ...'] [--reader exim|mailutils]
+                [unittest options]
 
-the environment the program runs in, a Latin-1 locale of their own, and
-exim as a reader. A script's tests that use exim (their names hold "exim")
-run only with --exim, and its other tests only without it, so that a
-machine without exim skips those alone.
+the environment the program runs in, the locales of their own, and the
+readers a machine may lack (exim, GNU mailutils). A script's tests that use
+such a reader (their names hold its name) run only with --reader NAME, and
+its other tests only without it, so that a machine without the reader
+skips those alone.
 """
 
 import argparse
+import atexit
 import os
 import shlex
 import shutil
@@ -19,6 +22,9 @@ import unittest
 
 # The parsed command line, once main() has run.
 options = None
+
+# The readers a machine may lack, whose tests run apart (--reader).
+READERS = ["exim", "mailutils"]
 
 # The converter each build has: IDNA2003, IDNA2008, or none.
 CONVERTERS = ["libidn", "libidn2", "none"]
@@ -36,7 +42,7 @@ def parse_command_line(extra=()):
     parser.add_argument("--idna", choices=CONVERTERS, required=True, help="the converter it was built with")
     parser.add_argument("--wrapper", default="",
                         help="a command to run programs under, such as valgrind or qemu-user")
-    parser.add_argument("--exim", action="store_true", help="run only the tests that read with exim")
+    parser.add_argument("--reader", choices=READERS, help="run only the tests that read with this reader")
     for flag, help_text in extra:
         parser.add_argument(flag, help=help_text)
     options, rest = parser.parse_known_args()
@@ -59,11 +65,13 @@ def main(extra=()):
     sys.exit(0)
 
 
-def exim_or_not(suite):
-    """The tests of `suite` that use exim with --exim, the others without."""
+def reader_or_not(suite):
+    """The tests of `suite` that use the reader --reader names, or without
+    it those that use none."""
     chosen = unittest.TestSuite()
     for test in iterate(suite):
-        if ("exim" in test.id().lower()) == options.exim:
+        uses = [reader for reader in READERS if reader in test.id().lower()]
+        if uses == ([options.reader] if options.reader else []):
             chosen.addTest(test)
     return chosen
 
@@ -103,13 +111,25 @@ def run(args, env, stdout=subprocess.PIPE, **kwargs):
 
 
 def build_directory(name):
-    """A directory `name` beside the program under test, in its build tree,
-    made if need be: what the tests make once and share (the locales)."""
-    path = os.path.join(os.path.dirname(os.path.abspath(options.path)), name)
-    if os.path.isdir(options.path):  # the build tree itself
-        path = os.path.join(options.path, name)
+    """A directory `name` in the build tree of the program under test, made
+    if need be: what the tests make once and share (the locales). An
+    installed program (the packages' tests run /usr/bin/velmora) has no
+    build tree: the directory is a scratch one then, removed at exit, and
+    nothing is written beside the program."""
+    tree = options.path if os.path.isdir(options.path) else os.path.dirname(os.path.abspath(options.path))
+    if not os.path.exists(os.path.join(tree, "CMakeCache.txt")):
+        global scratch_root
+        if scratch_root is None:
+            scratch_root = tempfile.mkdtemp(prefix="velmora-tests-")
+            atexit.register(shutil.rmtree, scratch_root, ignore_errors=True)
+        tree = scratch_root
+    path = os.path.join(tree, name)
     os.makedirs(path, exist_ok=True)
     return path
+
+
+# The scratch directory of a run against an installed program.
+scratch_root = None
 
 
 def made_once(path, make):
@@ -171,6 +191,30 @@ class Latin1Locale:
 
     def cleanup(self):
         """Nothing: the locale stays in the build tree for the next test."""
+
+
+class Mailutils:
+    """GNU mailutils' frm, which lists the senders of a mailbox with their
+    names decoded: a reader that splits an encoded word at a raw ".", where
+    one is written raw."""
+
+    @staticmethod
+    def require():
+        """A skip where frm is missing (Debian's mailutils provides it)."""
+        if shutil.which("frm") is None:
+            raise unittest.SkipTest("frm is missing: Debian's mailutils provides it")
+
+    @staticmethod
+    def senders(results, root):
+        """What frm shows as the sender of a message whose From: holds each
+        result, in order."""
+        mailbox = os.path.join(root, "mbox")
+        with open(mailbox, "wb") as f:
+            for i, out in enumerate(results):
+                f.write(b"From velmora@test Sat Dec 26 00:00:00 2026\nFrom: %s\nSubject: %d\n\nx\n\n" % (out, i))
+        shown = subprocess.run(["frm", "mbox://" + mailbox], capture_output=True, check=False,
+                               env={"LANG": "C.UTF-8", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}).stdout
+        return [line.rsplit(b"\t", 1)[0] for line in shown.split(b"\n") if line]
 
 
 class Exim:
