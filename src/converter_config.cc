@@ -83,19 +83,49 @@ configured file_names(const char* path, std::string_view name, bool upper_case) 
   return found;
 }
 
-// `charset` spelt as glibc looks it up in its configuration: upper case,
-// only letters, digits and "_-.,:", up to the first "/", then "//".
+// `charset` spelt as glibc's iconv_open looks it up in its configuration.
+// First the suffixes go: a code of two or more "/" ends in suffixes, each
+// after the last "/" or ",", dropped one at a time with the blanks, ","
+// and "/" at the end ("ISO-2022-JP//TRANSLIT" is ISO-2022-JP). Then only
+// letters (in upper case), digits, "_-.,:" and the first two "/" are kept,
+// and "/" added up to two ("UK/5" is "UK/5/", "utf-7" is "UTF-7//").
 std::string_view lookup_name(const char* charset, char (&spelt)[256]) {
+  char code[256];
   std::size_t length = 0;
-  for (const char* c = charset; *c != '\0' && *c != '/' && length + 3 < sizeof spelt; ++c) {
-    const char upper = *c >= 'a' && *c <= 'z' ? static_cast<char>(*c - ('a' - 'A')) : *c;
-    if ((upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9') || upper == '_' || upper == '-' ||
-        upper == '.' || upper == ',' || upper == ':')
-      spelt[length++] = upper;
+  while (charset[length] != '\0' && length + 1 < sizeof code) {
+    code[length] = charset[length];
+    ++length;
   }
-  spelt[length++] = '/';
-  spelt[length++] = '/';
-  return {spelt, length};
+  for (;;) {
+    while (length > 0 && (code[length - 1] == ' ' || (code[length - 1] >= '\t' && code[length - 1] <= '\r') ||
+                          code[length - 1] == ',' || code[length - 1] == '/'))
+      --length;
+    std::size_t slashes = 0, last = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+      if (code[i] == '/' || code[i] == ',')
+        last = i;
+      slashes += code[i] == '/';
+    }
+    if (slashes <= 1)
+      break;
+    length = last;
+  }
+  std::size_t written = 0, slashes = 0;
+  for (std::size_t i = 0; i < length && written + 3 < sizeof spelt; ++i) {
+    const char c = code[i];
+    const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+    if ((upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9') || upper == '_' || upper == '-' ||
+        upper == '.' || upper == ',' || upper == ':') {
+      spelt[written++] = upper;
+    } else if (c == '/') {
+      if (++slashes == 3)
+        break;
+      spelt[written++] = '/';
+    }
+  }
+  while (slashes++ < 2)
+    spelt[written++] = '/';
+  return {spelt, written};
 }
 
 // Whether the configuration in `directory` (its gconv-modules file and the

@@ -21,9 +21,14 @@ TEST(FindConfiguration, SystemNames) {
   } cases[] = {
       {"ISO-2022-JP", configured_in::system},
       {"iso-2022-jp", configured_in::system},  // glibc reads labels in upper case
-      {"ISO_2022-JP//TRANSLIT", configured_in::none},
-      {"ISO-2022-JP//TRANSLIT", configured_in::system},  // what follows "/" is no part of the name
-      {"csISO2022JP", configured_in::system},            // an alias
+      {"ISO-2022-JP//TRANSLIT", configured_in::system},   // a suffix is no part of the name
+      {"ISO-2022-JP//TRANSLIT,IGNORE", configured_in::system},
+      {"ISO-2022-JP/", configured_in::system},            // a "/" at the end is dropped
+      {"ISO-2022-JP/x", configured_in::none},             // one "/": no suffix, "ISO-2022-JP/X/"
+      {"ISO 2022-JP", configured_in::none},               // the blank is dropped: "ISO2022-JP//"
+      {"csISO2022JP", configured_in::system},             // an alias
+      {"UK", configured_in::system},
+      {"U!K/5", configured_in::none},                     // "UK/5/", which nothing names
       {"ISO-8859-15", configured_in::system},
       {"EUC-JP", configured_in::system},
       {"X-NO-SUCH-CHARSET", configured_in::none},
