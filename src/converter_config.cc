@@ -74,7 +74,10 @@ configured file_names(const char* path, std::string_view name, bool upper_case) 
     }
     if (begin == 0 && held == sizeof text)
       begin = held;
-    std::memmove(text, text + begin, held - begin);
+    // The line cut short at the end moves to the front (a loop: the two
+    // places can overlap, and the copy runs forward).
+    for (std::size_t i = begin; i < held; ++i)
+      text[i - begin] = text[i];
     held -= begin;
   }
   if (found == configured::not_named && held > 0 && line_names({text, held}, name))
