@@ -224,12 +224,17 @@ class AllocationFailureTest(unittest.TestCase):
     def settings(self, counts):
         """Every injected setting for a case with these counts: each
         allocation alone and from it on; one allocator failing alone from
-        every fourth allocation on (past the sixtieth, a sample of them);
+        every fourth allocation on (past the sixtieth, a sample of them;
+        under an emulator, a third of these);
         each iconv_open and iconv call with each
         error, and each newlocale."""
         # A configuration of GCONV_PATH is read as text, some 2,400
         # allocations: a sample of them, every one of the first 60.
         allocations = [n for n in range(1, counts["allocations"] + 1) if n <= 60 or n % 97 == 0]
+        # Under an emulator (qemu-user, some 30 times slower to start) every
+        # third of them, the last allocations (the program's own) always.
+        if harness.options.wrapper:
+            allocations = sorted(set(allocations[::3] + allocations[-3:]))
         return (["once %d" % n for n in allocations] + ["from %d" % n for n in allocations]
                 + ["alone %s %d" % (name, n) for name in ("malloc", "calloc", "realloc") for n in allocations[::4]]
                 + ["iconv_open %s %d" % (error, n) for error in ICONV_OPEN_ERRORS
