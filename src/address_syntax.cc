@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "byte_search.h"
 #include "byte_set.h"
 #include "unicode.h"
 
@@ -39,40 +40,25 @@ bool is_printable_or_blank(unsigned char b) {
   return b == '\t' || (b >= 0x20 && b < 0x7F);
 }
 
-// Reads an encoded word's shape byte by byte: "=?" and, later, "?=".
-// (Loops of its own here and below: the common run binds no C library
-// search function for them.)
-class encoded_word_shape {
-public:
-  void read(char c) {
-    if (opened_ && previous_ == '?' && c == '=' && since_open_ > 0)
-      found_ = true;
-    if (previous_ == '=' && c == '?' && !opened_) {
-      opened_ = true;
-      since_open_ = 0;
-    } else if (opened_) {
-      ++since_open_;
-    }
-    previous_ = c;
-  }
-  bool found() const { return found_; }
-
-private:
-  char previous_ = '\0';
-  bool opened_ = false;
-  std::size_t since_open_ = 0;  // bytes read after the "?" of "=?"
-  bool found_ = false;
-};
+// Where `first` followed by `second` stands in `text`, from `from` on, or
+// npos.
+std::size_t find_pair(std::string_view text, char first, char second, std::size_t from) {
+  for (std::size_t i = find_byte(text, first, from); i != std::string_view::npos; i = find_byte(text, first, i + 1))
+    if (i + 1 < text.size() && text[i + 1] == second)
+      return i;
+  return std::string_view::npos;
+}
 
 // A quoted string with at least one byte inside: no control byte but tab,
 // no raw '"' or '\'; a '\' escapes one printable byte, blank or byte above
 // 0x7F. Read, with its quoted pairs undone, it holds no encoded word's
-// shape.
+// shape. (No local part is longer than the argument, 1023 bytes.)
 bool is_quoted_string(std::string_view text) {
-  if (text.size() < 3 || text.front() != '"' || text.back() != '"')
+  std::array<char, 1024> unquoted;
+  if (text.size() < 3 || text.size() > unquoted.size() || text.front() != '"' || text.back() != '"')
     return false;
   const std::string_view inside(text.data() + 1, text.size() - 2);
-  encoded_word_shape shape;
+  std::size_t length = 0;
   for (std::size_t i = 0; i < inside.size(); ++i) {
     unsigned char b = static_cast<unsigned char>(inside[i]);
     if (b == '\\') {
@@ -84,9 +70,9 @@ bool is_quoted_string(std::string_view text) {
     } else if (b == '"' || (b < 0x80 && !is_printable_or_blank(b))) {
       return false;
     }
-    shape.read(static_cast<char>(b));
+    unquoted[length++] = static_cast<char>(b);
   }
-  return !shape.found();
+  return !has_encoded_word_shape({unquoted.data(), length});
 }
 
 // The length of the Punycode (RFC 3492) of `code_points`, the basic ones
@@ -194,7 +180,8 @@ bool is_dotted_labels(std::string_view text, bool eight_bit) {
   }
 }
 
-// Up to three decimal digits of at most 255, then `end` or the end.
+// Four decimal numbers of one to three digits, each at most 255, joined by
+// dots.
 bool is_ipv4_literal(std::string_view text) {
   for (int part = 0; part < 4; ++part) {
     std::size_t digits = 0;
@@ -251,29 +238,6 @@ blank_framed frame_blanks(std::string_view piece) {
     --end;
   const char* p = piece.data();
   return {{p, begin}, {p + begin, end - begin}, {p + end, piece.size() - end}};
-}
-
-// Where `first` followed by `second` stands in `text`, from `from` on, or
-// npos. A loop of its own for the first 64 bytes (the common run binds no
-// C library function for it); memchr, which is vectorised, past them.
-std::size_t find_pair(std::string_view text, char first, char second, std::size_t from) {
-  constexpr std::size_t own_loop = 64;
-  for (std::size_t i = from; i + 1 < text.size();) {
-    if (i < own_loop) {
-      if (text[i] == first && text[i + 1] == second)
-        return i;
-      ++i;
-      continue;
-    }
-    const void* found = std::memchr(text.data() + i, first, text.size() - 1 - i);
-    if (found == nullptr)
-      return std::string_view::npos;
-    i = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-    if (text[i + 1] == second)
-      return i;
-    ++i;
-  }
-  return std::string_view::npos;
 }
 
 bool has_encoded_word_shape(std::string_view text) {

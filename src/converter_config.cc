@@ -16,6 +16,17 @@ namespace {
 // What reading one configuration found of a character set.
 enum class configured { named, not_named, unreadable, out_of_memory };
 
+// What a failure to open a configuration file or directory with `error`
+// says: out of memory; unreadable, for want of a descriptor or permission;
+// or nothing there, which names nothing.
+configured opening_failure(int error) {
+  if (error == ENOMEM)
+    return configured::out_of_memory;
+  if (error == EMFILE || error == ENFILE || error == EACCES)
+    return configured::unreadable;
+  return configured::not_named;
+}
+
 // Whether `line` (a line of a gconv-modules file) names `wanted` (upper
 // case, ending in "//") as an alias or as either end of a module.
 bool line_names(std::string_view line, std::string_view wanted) {
@@ -49,9 +60,7 @@ bool line_names(std::string_view line, std::string_view wanted) {
 configured file_names(const char* path, std::string_view name, bool upper_case) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0)
-    return errno == ENOMEM ? configured::out_of_memory
-           : errno == EMFILE || errno == ENFILE || errno == EACCES ? configured::unreadable
-                                                                    : configured::not_named;
+    return opening_failure(errno);
   configured found = configured::not_named;
   char text[4096];
   std::size_t held = 0;
@@ -149,8 +158,7 @@ configured named_in_directory(std::string_view directory, std::string_view name,
   path[end] = '\0';
   DIR* entries = opendir(path);
   if (entries == nullptr)
-    return errno == ENOMEM ? configured::out_of_memory
-           : errno == EMFILE || errno == ENFILE ? configured::unreadable : configured::not_named;
+    return opening_failure(errno);
   path[end++] = '/';
   configured found = configured::not_named;
   while (const dirent* entry = readdir(entries)) {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "address_syntax.h"
+#include "byte_search.h"
 #include "charset.h"
 #include "converter_config.h"
 #include "unicode.h"
@@ -131,17 +132,6 @@ bool convert_whole(iconv_t cd, std::string_view in, char* out, std::size_t capac
   return true;
 }
 
-// Whether `text` holds a NUL, which would cut it short. (A loop of its own
-// for short text: the common run binds no C library function for it.)
-bool holds_nul(std::string_view text) {
-  constexpr std::size_t own_loop = 64;
-  const std::size_t head = text.size() < own_loop ? text.size() : own_loop;
-  for (std::size_t i = 0; i < head; ++i)
-    if (text[i] == '\0')
-      return true;
-  return text.size() > head && std::memchr(text.data() + head, '\0', text.size() - head) != nullptr;
-}
-
 // `text` converted whole by `cd` into strict UTF-8, in `out`.
 outcome<std::string_view> convert_to_utf8(iconv_t cd, std::string_view text, utf8_buffer& out) {
   // Four bytes of UTF-8 a byte holds what every single-byte and CJK set
@@ -156,8 +146,9 @@ outcome<std::string_view> convert_to_utf8(iconv_t cd, std::string_view text, utf
   for (;;) {
     std::size_t length = 0;
     if (capacity > 0 && convert_whole(cd, text, room, capacity, length)) {
+      // A NUL the conversion made would cut the text short.
       const std::string_view utf8(room, length);
-      if (holds_nul(utf8) || !is_strict_utf8(utf8))
+      if (find_byte(utf8, '\0', 0) != std::string_view::npos || !is_strict_utf8(utf8))
         return failure_kind::unreadable;
       return utf8;
     }
