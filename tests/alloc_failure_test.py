@@ -205,16 +205,18 @@ class AllocationFailureTest(unittest.TestCase):
             extra = {**extra, "GCONV_PATH": directory}
         return harness.environment(extra)
 
+    def job(self, args, env, setting, archive=False, wrapper=()):
+        """run_failing's job, with this test's scratch directory and archive."""
+        return (args, env, setting, self.scratch.name, tuple(wrapper), tuple(self.archive.prefix()) if archive else ())
+
     def run_failing(self, args, env, setting, wrapper=(), archive=False):
-        """run_failing, with this test's scratch directory and archive."""
-        return run_failing((args, env, setting, self.scratch.name, tuple(wrapper),
-                            tuple(self.archive.prefix()) if archive else ()))
+        """run_failing of one job."""
+        return run_failing(self.job(args, env, setting, archive, wrapper))
 
     def run_all(self, jobs):
         """run_failing of each (args, env, setting, archive), side by side in
         processes of their own (threads would wait on one another)."""
-        work = [(args, env, setting, self.scratch.name, (), tuple(self.archive.prefix()) if archive else ())
-                for args, env, setting, archive in jobs]
+        work = [self.job(*job) for job in jobs]
         # The workers get the options: a worker that Python starts afresh
         # (forkserver, its default from 3.14) has none of its own.
         with concurrent.futures.ProcessPoolExecutor(max_workers=harness.processors(), initializer=use_options,
@@ -223,11 +225,10 @@ class AllocationFailureTest(unittest.TestCase):
 
     def settings(self, counts):
         """Every injected setting for a case with these counts: each
-        allocation alone and from it on; one allocator failing alone from
-        every fourth allocation on (past the sixtieth, a sample of them;
-        under an emulator, a third of these);
-        each iconv_open and iconv call with each
-        error, and each newlocale."""
+        allocation alone and from it on, and one allocator failing alone
+        from every fourth allocation on (past the sixtieth, a sample of
+        them; under an emulator, a third of these); each iconv_open and
+        iconv call with each error; each newlocale."""
         # A configuration of GCONV_PATH is read as text, some 2,400
         # allocations: a sample of them, every one of the first 60.
         allocations = [n for n in range(1, counts["allocations"] + 1) if n <= 60 or n % 97 == 0]

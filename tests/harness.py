@@ -169,16 +169,12 @@ class Latin1Locale:
         def make(scratch):
             directory = os.path.join(scratch, "latin1")
             os.makedirs(directory)
-            for name in self.NAMES:
-                made = subprocess.run(["localedef", "-i", "de_DE", "-f", "ISO-8859-1", os.path.join(directory, name)],
+            charmaps = [(name, "ISO-8859-1") for name in self.NAMES] + [(self.ASCII_NAME, "ANSI_X3.4-1968")]
+            for name, charmap in charmaps:
+                made = subprocess.run(["localedef", "-i", "de_DE", "-f", charmap, os.path.join(directory, name)],
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
                 self.status = self.status or made.returncode
-            made = subprocess.run(["localedef", "-i", "de_DE", "-f", "ANSI_X3.4-1968",
-                                   os.path.join(directory, self.ASCII_NAME)],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-            self.status = self.status or made.returncode
-            names = self.NAMES + [self.ASCII_NAME]
-            return directory if all(os.path.isdir(os.path.join(directory, n)) for n in names) else None
+            return directory if all(os.path.isdir(os.path.join(directory, n)) for n, _ in charmaps) else None
         self.directory = made_once(os.path.join(build_directory("test-locales"), "latin1"), make)
         self.made = self.directory is not None
 
