@@ -100,40 +100,38 @@ configured file_names(const char* path, std::string_view name, bool upper_case) 
 // after the last "/" or ",", dropped one at a time with the blanks, ","
 // and "/" at the end ("ISO-2022-JP//TRANSLIT" is ISO-2022-JP). Then only
 // letters (in upper case), digits, "_-.,:" and the first two "/" are kept,
-// and "/" added up to two ("UK/5" is "UK/5/", "utf-7" is "UTF-7//").
+// and "/" added up to two ("UK/5" is "UK/5/", "utf-7" is "UTF-7//"). The
+// whole label is read, however long: the bytes glibc drops may stand
+// anywhere. Empty where the spelling does not fit `spelt`: no
+// configuration line this reads names anything that long.
 std::string_view lookup_name(const char* charset, char (&spelt)[256]) {
-  char code[256];
-  std::size_t length = 0;
-  while (charset[length] != '\0' && length + 1 < sizeof code) {
-    code[length] = charset[length];
-    ++length;
-  }
+  std::string_view code = charset;
   for (;;) {
-    while (length > 0 && (code[length - 1] == ' ' || (code[length - 1] >= '\t' && code[length - 1] <= '\r') ||
-                          code[length - 1] == ',' || code[length - 1] == '/'))
-      --length;
+    while (!code.empty() && (code.back() == ' ' || (code.back() >= '\t' && code.back() <= '\r') ||
+                             code.back() == ',' || code.back() == '/'))
+      code.remove_suffix(1);
     std::size_t slashes = 0, last = 0;
-    for (std::size_t i = 0; i < length; ++i) {
+    for (std::size_t i = 0; i < code.size(); ++i) {
       if (code[i] == '/' || code[i] == ',')
         last = i;
       slashes += code[i] == '/';
     }
     if (slashes <= 1)
       break;
-    length = last;
+    code = code.substr(0, last);
   }
   std::size_t written = 0, slashes = 0;
-  for (std::size_t i = 0; i < length && written + 3 < sizeof spelt; ++i) {
-    const char c = code[i];
+  for (const char c : code) {
     const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
-    if ((upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9') || upper == '_' || upper == '-' ||
-        upper == '.' || upper == ',' || upper == ':') {
-      spelt[written++] = upper;
-    } else if (c == '/') {
-      if (++slashes == 3)
-        break;
-      spelt[written++] = '/';
-    }
+    const bool kept = (upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9') || upper == '_' ||
+                      upper == '-' || upper == '.' || upper == ',' || upper == ':';
+    if (!kept && c != '/')
+      continue;
+    if (c == '/' && ++slashes == 3)
+      break;
+    if (written + 2 >= sizeof spelt)
+      return {};
+    spelt[written++] = upper;
   }
   while (slashes++ < 2)
     spelt[written++] = '/';
@@ -231,6 +229,8 @@ configured_in verdict(configured found, configured_in named) {
 configured_in find_configuration(const char* charset) {
   char spelt[256];
   const std::string_view name = lookup_name(charset, spelt);
+  if (name.empty())
+    return configured_in::none;
   if (const char* gconv_path = std::getenv("GCONV_PATH")) {
     for (const char* directory = gconv_path; *directory != '\0';) {
       const char* end = directory;

@@ -155,6 +155,9 @@ NAMES = [
     ({"CHARSET": "SHIFT_JIS"}, b"x\x82\xa0", b"=?SHIFT_JIS?Q?x=82=A0?= "),
     # The name is checked after the label, before the local part.
     ({"CHARSET": "UTF-8"}, b"L\xe9on <a,b", NOT_VALID_CHARSET),
+    # glibc reads a label whole, however long: "YU" and a "7" past its
+    # 256th byte is YU7, which iconv does not know, not Yugoslav ISO 646.
+    ({"CHARSET": "YU" + "!" * 300 + "7"}, b"x", b"=?YU" + b"!" * 300 + b"7?Q?x?= "),
 ]
 
 

@@ -15,8 +15,9 @@ namespace {
 // reads a label, and what it does not.
 TEST(FindConfiguration, SystemNames) {
   scoped_env no_user("GCONV_PATH", nullptr);
+  const std::string dropped(300, '!');
   const struct {
-    const char* charset;
+    std::string charset;
     configured_in where;
   } cases[] = {
       {"ISO-2022-JP", configured_in::system},
@@ -33,10 +34,15 @@ TEST(FindConfiguration, SystemNames) {
       {"EUC-JP", configured_in::system},
       {"X-NO-SUCH-CHARSET", configured_in::none},
       {"", configured_in::none},
+      // The whole label is read, however long: glibc drops what it drops
+      // anywhere in it, so "UK" and then "5" past the 256th byte is "UK5//".
+      {dropped + "UK", configured_in::system},
+      {"UK" + dropped + "5", configured_in::none},
+      {std::string(300, 'A'), configured_in::none},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.charset);
-    EXPECT_EQ(find_configuration(c.charset), c.where);
+    EXPECT_EQ(find_configuration(c.charset.c_str()), c.where);
   }
 }
 
