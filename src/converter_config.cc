@@ -118,7 +118,7 @@ std::string_view lookup_name(const char* charset, char (&spelt)[256]) {
     }
     if (slashes <= 1)
       break;
-    code = code.substr(0, last);
+    code.remove_suffix(code.size() - last);
   }
   std::size_t written = 0, slashes = 0;
   for (const char c : code) {
