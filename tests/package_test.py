@@ -31,6 +31,8 @@ import sys
 import tarfile
 import unittest
 
+import harness
+
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 UPSTREAM_VERSION = "1.0.0"
 VERSION = UPSTREAM_VERSION + "-1"
@@ -80,7 +82,7 @@ def make_orig_tarball(directory, repository=TOP):
 def quick_start_build(source):
     """The README's quick start, run in `source`: a build tree under build/."""
     subprocess.run(["cmake", "-S", ".", "-B", "build"], cwd=source, stdout=subprocess.DEVNULL, check=True)
-    subprocess.run(["cmake", "--build", "build", "-j", str(os.cpu_count() or 2)], cwd=source,
+    subprocess.run(["cmake", "--build", "build", "-j", str(harness.processors())], cwd=source,
                    stdout=subprocess.DEVNULL, check=True)
 
 
@@ -104,7 +106,7 @@ def tarball_digest(path):
                 else member.type for member in tar.getmembers()}
 
 
-def build_environment(extra, jobs=os.cpu_count() or 2):
+def build_environment(extra, jobs=harness.processors()):
     """The environment for dpkg-buildpackage: this one, without what a
     Debian builder does not set (the bytecode switch), with `extra` (its
     DEB_BUILD_OPTIONS beside parallel=`jobs`)."""
@@ -211,7 +213,7 @@ class PackageTest(unittest.TestCase):
                                     env=build_environment(extra, jobs=1), capture_output=True, text=True, check=False)
             return extra, result
 
-        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=harness.processors()) as pool:
             results = list(pool.map(build, range(len(OPTION_SETS))))
         for extra, result in results:
             with self.subTest(options=extra):
