@@ -11,6 +11,7 @@
 #endif
 // Libidn's Punycode, in both builds: the judge of the A-labels' lengths.
 #include <arpa/inet.h>
+#include <iconv.h>
 #include <punycode.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "charset.h"
 #include "driver.h"
 #include "invariants.h"
 
@@ -31,8 +33,8 @@ using fuzz::require;
 
 // nullptr: CHARSET unset (LANG=C.UTF-8 then names UTF-8).
 constexpr const char* known_charsets[] = {
-    nullptr,  "",       "UTF-8",  "ISO-8859-1", "UTF-7",       "SHIFT_JIS", "UTF-16",
-    "IBM037", "TSCII",  "CP1258", "CP1255",     "ISO-2022-JP", "GB18030",   "KOI8-R",
+    nullptr,  "",      "UTF-8",  "ISO-8859-1", "UTF-7",       "SHIFT_JIS", "UTF-16",         "IBM037",
+    "TSCII",  "CP1258", "CP1255", "ISO-2022-JP", "GB18030",   "KOI8-R",    "ks_c_5601-1987", "x-sjis",
 };
 constexpr std::size_t known_count = sizeof known_charsets / sizeof known_charsets[0];
 
@@ -56,7 +58,7 @@ bool is_conversion_message(const std::string& output) {
 }
 
 bool is_label_byte(char c) {
-  return c > ' ' && c < 0x7F && std::string_view("\"(),:;<>?@[\\]").find(c) == std::string_view::npos;
+  return c > ' ' && c < 0x7F && std::string_view("\"(),./:;<=>?@[\\]").find(c) == std::string_view::npos;
 }
 
 bool is_atext(char c, bool eight_bit) {
@@ -245,8 +247,25 @@ bool is_phrase_word_text(std::string_view text) {
   return !has_word_shape(decoded);
 }
 
+// Whether a name may go out under `label`: the empty label, or a character
+// set (before any language suffix) that iconv opens, by its own name or by
+// the converter that the table of mail readers' labels names for it.
+bool is_openable_label(std::string_view label) {
+  if (label.empty())
+    return true;
+  const std::string charset(label.substr(0, label.find('*')));
+  if (charset.empty())
+    return false;
+  const char* alias = velmora::aliased_converter(charset);
+  iconv_t cd = iconv_open("UTF-8", alias != nullptr ? alias : charset.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1))
+    return false;
+  iconv_close(cd);
+  return true;
+}
+
 // A whole result: "=?LABEL?Q?TEXT?= " (LABEL the character set given, of
-// label bytes; TEXT without a line break, raw or escaped) before
+// label bytes, one a name may go out under; TEXT without a line break, raw or escaped) before
 // "<LOCAL@DOMAIN>", nothing holding CR or LF, at most 969 bytes in all;
 // TEXT without a blank; LOCAL one user and DOMAIN one domain, of ASCII
 // alone when -c converted it.
@@ -260,7 +279,8 @@ bool is_result(std::string_view output, const std::string& charset, bool convert
       return false;
     std::size_t label_end = output.find('?', 2);
     std::string_view label = output.substr(2, label_end - 2);
-    if (label_end == std::string_view::npos || label != charset || !std::all_of(label.begin(), label.end(), is_label_byte))
+    if (label_end == std::string_view::npos || label != charset ||
+        !std::all_of(label.begin(), label.end(), is_label_byte) || !is_openable_label(label))
       return false;
     if (output.compare(label_end, 3, "?Q?") != 0)
       return false;

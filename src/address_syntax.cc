@@ -8,14 +8,11 @@
 
 #include "byte_search.h"
 #include "byte_set.h"
+#include "size_limits.h"
 #include "unicode.h"
 
 namespace velmora {
 namespace {
-
-bool is_blank(char c) {
-  return c == ' ' || c == '\t';
-}
 
 bool is_eight_bit(char c) {
   return static_cast<unsigned char>(c) >= 0x80;
@@ -52,9 +49,9 @@ std::size_t find_pair(std::string_view text, char first, char second, std::size_
 // A quoted string with at least one byte inside: no control byte but tab,
 // no raw '"' or '\'; a '\' escapes one printable byte, blank or byte above
 // 0x7F. Read, with its quoted pairs undone, it holds no encoded word's
-// shape. (No local part is longer than the argument, 1023 bytes.)
+// shape. (No local part is longer than the argument.)
 bool is_quoted_string(std::string_view text) {
-  std::array<char, 1024> unquoted;
+  std::array<char, max_argument_bytes> unquoted;
   if (text.size() < 3 || text.size() > unquoted.size() || text.front() != '"' || text.back() != '"')
     return false;
   const std::string_view inside(text.data() + 1, text.size() - 2);
@@ -77,7 +74,7 @@ bool is_quoted_string(std::string_view text) {
 
 // The length of the Punycode (RFC 3492) of `code_points`, the basic ones
 // and their delimiter included, or more than `most` once it passes `most`.
-// At most 1023 code points (no argument is longer), so every delta fits 32
+// At most max_argument_bytes (1023) code points, so every delta fits 32
 // bits: (0x10FFFF - 0x80) * 1024 and the increments stay below 2^31, and
 // 32-bit arithmetic needs nothing of libgcc on 32-bit machines.
 std::size_t punycode_length(const char32_t* code_points, std::size_t count, std::size_t most) {
@@ -129,12 +126,9 @@ std::size_t punycode_length(const char32_t* code_points, std::size_t count, std:
 // The length of the label that IDNA sends for `label`: itself when it is
 // ASCII, else "xn--" and its Punycode; at most max_label_bytes + 1.
 std::size_t sent_label_length(std::string_view label) {
-  bool ascii = true;
-  for (char c : label)
-    ascii = ascii && !is_eight_bit(c);
-  if (ascii)
+  if (is_ascii(label))
     return label.size();
-  std::array<char32_t, 1024> code_points;
+  std::array<char32_t, max_argument_bytes> code_points;
   std::size_t count = 0;
   while (!label.empty() && count < code_points.size()) {
     const decoded next = decode_utf8(label);
@@ -202,12 +196,9 @@ bool is_ipv4_literal(std::string_view text) {
 
 // "IPv6:" in any case, then an address the C library reads as IPv6.
 bool is_ipv6_literal(std::string_view text) {
-  constexpr std::string_view tag = "ipv6:";
-  if (text.size() <= tag.size())
+  constexpr std::string_view tag = "IPv6:";
+  if (text.size() <= tag.size() || !equals_ignoring_case({text.data(), tag.size()}, tag))
     return false;
-  for (std::size_t i = 0; i < tag.size(); ++i)
-    if ((text[i] | 0x20) != tag[i])
-      return false;
   text.remove_prefix(tag.size());
   char address[INET6_ADDRSTRLEN];
   if (text.size() >= sizeof address)
@@ -243,6 +234,12 @@ blank_framed frame_blanks(std::string_view piece) {
 bool has_encoded_word_shape(std::string_view text) {
   const std::size_t open = find_pair(text, '=', '?', 0);
   return open != std::string_view::npos && find_pair(text, '?', '=', open + 2) != std::string_view::npos;
+}
+
+outcome<passed> check_name_shape(std::string_view name, std::string_view text) {
+  if (has_encoded_word_shape(name) || (text.data() != name.data() && has_encoded_word_shape(text)))
+    return failure_kind::bad_display_name;
+  return passed{};
 }
 
 bool is_valid_local_part(std::string_view local_part) {

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "failure.h"
+
 namespace velmora {
 
 // A piece of the address with the spaces and tabs at its two ends set
@@ -18,6 +20,11 @@ inline constexpr std::size_t max_domain_bytes = 253;
 
 // Whether `text` has an encoded word's shape: "=?" and, after it, "?=".
 bool has_encoded_word_shape(std::string_view text);
+
+// Refuses a display name that reads as an encoded word (bad_display_name):
+// `name` as written, or `text`, what its character set reads it as. A
+// reader that writes the decoded name back raw would decode it twice.
+outcome<passed> check_name_shape(std::string_view name, std::string_view text);
 
 // Whether a local part (blanks at its ends set aside) reads as one user
 // and nothing else: atom bytes and dots, or one quoted string; no encoded

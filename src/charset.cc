@@ -5,10 +5,67 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "byte_set.h"
 
 namespace velmora {
+
+// Every label of the WHATWG Encoding Standard that glibc 2.36's iconv does
+// not open, but hz-gb-2312 and x-user-defined, for which glibc has no
+// converter; tests/charset_labels_test.py derives the list again from
+// python3-webencodings and checks that each converter reads text as
+// Python's codec for the standard's encoding does.
+const label_alias label_aliases[] = {
+    {"chinese", "GBK"},
+    {"csbig5", "BIG5"},
+    {"csiso58gb231280", "GBK"},
+    {"csiso88596e", "ISO-8859-6"},
+    {"csiso88596i", "ISO-8859-6"},
+    {"csiso88598e", "ISO-8859-8"},
+    {"csiso88598i", "ISO-8859-8"},
+    {"csisolatin9", "ISO-8859-15"},
+    {"csksc56011987", "CP949"},
+    {"dos-874", "CP874"},
+    {"gb_2312", "GBK"},
+    {"gb_2312-80", "GBK"},
+    {"iso-8859-6-e", "ISO-8859-6"},
+    {"iso-8859-6-i", "ISO-8859-6"},
+    {"iso-8859-8-e", "ISO-8859-8"},
+    {"iso-8859-8-i", "ISO-8859-8"},
+    {"iso-ir-149", "CP949"},
+    {"iso-ir-58", "GBK"},
+    {"koi", "KOI8-R"},
+    {"koi8_r", "KOI8-R"},
+    {"korean", "CP949"},
+    {"ks_c_5601-1987", "CP949"},
+    {"ks_c_5601-1989", "CP949"},
+    {"ksc5601", "CP949"},
+    {"ksc_5601", "CP949"},
+    {"l9", "ISO-8859-15"},
+    {"logical", "ISO-8859-8"},
+    {"sun_eu_greek", "ISO-8859-7"},
+    {"unicode-1-1-utf-8", "UTF-8"},
+    {"visual", "ISO-8859-8"},
+    {"windows-949", "CP949"},
+    {"x-cp1250", "CP1250"},
+    {"x-cp1251", "CP1251"},
+    {"x-cp1252", "CP1252"},
+    {"x-cp1253", "CP1253"},
+    {"x-cp1254", "CP1254"},
+    {"x-cp1255", "CP1255"},
+    {"x-cp1256", "CP1256"},
+    {"x-cp1257", "CP1257"},
+    {"x-cp1258", "CP1258"},
+    {"x-euc-jp", "EUC-JP"},
+    {"x-gbk", "GBK"},
+    {"x-mac-cyrillic", "MAC-CYRILLIC"},
+    {"x-mac-roman", "MACINTOSH"},
+    {"x-mac-ukrainian", "MAC-CYRILLIC"},
+    {"x-sjis", "SHIFT_JIS"},
+    {"x-x-big5", "BIG5"},
+};
+const std::size_t label_alias_count = std::size(label_aliases);
 
 namespace {
 
@@ -20,29 +77,39 @@ const char* ctype_locale_name() {
   return nullptr;
 }
 
-// Whether a locale name's codeset (after ".", up to "@" or the end) is
-// UTF-8 as glibc normalises codesets: letters and digits only, in any case.
-bool codeset_names_utf8(const char* locale) {
-  while (*locale != '\0' && *locale != '.')
-    ++locale;
-  if (*locale == '\0')
-    return false;
-  const char* utf8 = "utf8";
-  for (const char* c = locale + 1; *c != '\0' && *c != '@'; ++c) {
-    const char lower = (*c >= 'A' && *c <= 'Z') ? static_cast<char>(*c + ('a' - 'A')) : *c;
-    if (!((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9')))
+// A locale name's codeset: after the first ".", up to "@" or the end; empty
+// where the name says none.
+std::string_view codeset_of(const char* locale) {
+  const char* dot = locale;
+  while (*dot != '\0' && *dot != '.')
+    ++dot;
+  if (*dot == '\0')
+    return {};
+  std::size_t length = 0;
+  while (dot[1 + length] != '\0' && dot[1 + length] != '@')
+    ++length;
+  return {dot + 1, length};
+}
+
+// Whether a codeset is UTF-8 as glibc normalises codesets: letters and
+// digits only, in any case.
+bool codeset_names_utf8(std::string_view codeset) {
+  constexpr std::string_view utf8 = "utf8";
+  std::size_t matched = 0;
+  for (const char c : codeset) {
+    if (!alnum.contains(c))
       continue;
-    if (*utf8 == '\0' || lower != *utf8)
+    if (matched == utf8.size() || ascii_lower(c) != utf8[matched])
       return false;
-    ++utf8;
+    ++matched;
   }
-  return *utf8 == '\0';
+  return matched == utf8.size();
 }
 
 // Whether `name` is the C locale's: "C" or "POSIX".
 bool is_c_locale(const char* name) {
-  return (name[0] == 'C' && name[1] == '\0') ||
-         (name[0] == 'P' && name[1] == 'O' && name[2] == 'S' && name[3] == 'I' && name[4] == 'X' && name[5] == '\0');
+  const std::string_view view(name);
+  return view == "C" || view == "POSIX";
 }
 
 }  // namespace
@@ -54,17 +121,27 @@ outcome<charset_name> user_charset() {
   // The C locale, and a locale whose name says UTF-8, are UTF-8 without
   // loading the locale: the most common run does not pay for it.
   const char* locale_name = ctype_locale_name();
-  if (locale_name == nullptr || is_c_locale(locale_name) || codeset_names_utf8(locale_name))
+  if (locale_name == nullptr || is_c_locale(locale_name))
+    return charset_name{};
+  const std::string_view codeset_named = codeset_of(locale_name);
+  if (codeset_names_utf8(codeset_named))
     return charset_name{};
 
   // Ask for the locale the environment names without switching to it: the
   // program itself stays in the C locale, so its whitespace never changes.
   // A locale that cannot be loaded for want of memory is not a missing one:
-  // its text would be labelled wrongly.
+  // its text would be labelled wrongly. One that cannot be loaded whose
+  // name says its codeset (KOI8-R, say) holds text that UTF-8 would label
+  // wrongly but for ASCII.
   errno = 0;
   owned_locale locale(newlocale(LC_CTYPE_MASK, "", locale_t{}));
-  if (!locale)
-    return errno == ENOMEM ? outcome<charset_name>(failure_kind::out_of_memory) : charset_name{};
+  if (!locale) {
+    if (errno == ENOMEM)
+      return failure_kind::out_of_memory;
+    charset_name fallback;
+    fallback.ascii_only = !codeset_named.empty();
+    return fallback;
+  }
   const char* codeset = nl_langinfo_l(CODESET, locale.get());
   // The C locale's codeset says nothing about the user's text; UTF-8 is the
   // likeliest encoding and a superset of it. C libraries spell that codeset
@@ -82,18 +159,26 @@ bool is_valid_charset_label(const char* label) {
     if (b < 0x21 || b > 0x7E || specials.contains(*cursor))
       return false;
   }
-  return true;
+  // "*de" names a language and no character set.
+  return label[0] != '*';
 }
 
 bool names_utf8(const char* label) {
   // "UTF", an optional "-", "8", then the end or a language suffix.
   const char* rest = label;
-  for (const char* letter = "UTF"; *letter != '\0'; ++letter, ++rest)
-    if ((*rest & ~0x20) != *letter)
+  for (const char* letter = "utf"; *letter != '\0'; ++letter, ++rest)
+    if (ascii_lower(*rest) != *letter)
       return false;
   if (*rest == '-')
     ++rest;
   return rest[0] == '8' && (rest[1] == '\0' || rest[1] == '*');
+}
+
+const char* aliased_converter(std::string_view charset) {
+  for (const label_alias& alias : label_aliases)
+    if (equals_ignoring_case(charset, alias.label))
+      return alias.converter;
+  return nullptr;
 }
 
 }  // namespace velmora

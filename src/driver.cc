@@ -9,6 +9,7 @@
 #include "encoder.h"
 #include "messages.h"
 #include "splitter.h"
+#include "unicode.h"
 #include "utf8_reader.h"
 
 namespace velmora {
@@ -25,7 +26,6 @@ namespace {
 
 using working_copy = std::array<char, working_copy_size>;
 using result_buffer = std::array<char, max_result_bytes>;
-static_assert(max_name_bytes + 1 >= working_copy_size, "a name may fill the working copy");
 
 // An address that does not fit with its terminator is refused, never cut.
 bool copy_address(const char* address, working_copy& copy) {
@@ -44,7 +44,7 @@ struct written_domain {
 // The domain as -c and the build ask: converted when the build converts
 // and it is a name; a domain as written (a domain literal always) must
 // read as one domain.
-outcome<written_domain> prepare_domain(const char* domain, bool convert, const char* charset) {
+outcome<written_domain> prepare_domain(const char* domain, bool convert, const charset_name& charset) {
   written_domain written;
   written.framed = frame_blanks(domain);
   const std::string_view core = written.framed.core;
@@ -56,11 +56,15 @@ outcome<written_domain> prepare_domain(const char* domain, bool convert, const c
     return written;
   }
   if constexpr (converts_domain) {
+    // Text of a codeset that could not be loaded cannot be read but for
+    // ASCII.
+    if (charset.ascii_only && !is_ascii(core))
+      return failure_kind::unreadable;
     // The blanks stay outside the conversion.
     working_copy terminated;
     std::memcpy(terminated.data(), core.data(), core.size());
     terminated[core.size()] = '\0';
-    outcome<malloced_string> converted = convert_domain(terminated.data(), charset);
+    outcome<malloced_string> converted = convert_domain(terminated.data(), charset.name);
     if (!converted)
       return converted.error();
     written.owned = std::move(converted.value());
@@ -92,22 +96,22 @@ outcome<passed> format_address(const command_line& command, std::FILE* out) {
   if (has_name) {
     // The label goes into the header as it is: nothing in it may end the
     // encoded word or the line; and the name must be text in it.
-    if (!is_valid_charset_label(charset.name))
+    if (!is_valid_charset_label(charset.name) || (charset.ascii_only && !is_ascii(parts.display_name)))
       return failure_kind::bad_label;
     // The name at the same place in the argument as in the working copy.
     const std::string_view argument(command.address);
     const std::string_view name(command.address + (parts.display_name.data() - copy.data()),
                                 parts.display_name.size());
-    if (outcome<passed> text = check_name_text(argument, name, charset.name); !text)
+    name_text_buffers room;
+    outcome<std::string_view> text = read_name_text(argument, name, charset.name, room);
+    if (!text)
       return text.error();
-    // A name that reads as an encoded word would be decoded twice by a
-    // reader that writes the decoded name back raw.
-    if (has_encoded_word_shape(parts.display_name))
-      return failure_kind::bad_display_name;
+    if (outcome<passed> shape = check_name_shape(parts.display_name, text.value()); !shape)
+      return shape.error();
   }
   if (!is_valid_local_part(parts.local_part))
     return failure_kind::bad_local_part;
-  outcome<written_domain> prepared = prepare_domain(parts.domain, command.convert, charset.name);
+  outcome<written_domain> prepared = prepare_domain(parts.domain, command.convert, charset);
   if (!prepared)
     return prepared.error();
   const written_domain& domain = prepared.value();
@@ -164,7 +168,6 @@ const char* message_for(failure_kind kind) {
       return messages::text_after;
     case failure_kind::bad_label:
     case failure_kind::not_text:
-    case failure_kind::no_converter:
       return messages::charset;
     case failure_kind::bad_display_name:
       return messages::display_name;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "failure.h"
+#include "size_limits.h"
 
 namespace velmora {
 
@@ -12,11 +13,6 @@ struct command_line {
   bool convert = false;
   const char* address = nullptr;
 };
-
-// The longest result: with "Disposition-Notification-To: " (29 bytes, the
-// longest registered address field's name) before it, it fits the 998
-// bytes of a header line.
-inline constexpr std::size_t max_result_bytes = 969;
 
 // The usage text, written for a wrong command line.
 extern const char usage_text[];

@@ -12,9 +12,9 @@ namespace {
 // encoded word that stands in a phrase, as a display name does. A space is
 // written "_"; every other byte, "." and "'" among them, "=" and two
 // upper-case hex digits, which every reader decodes the same.
-constexpr byte_set raw_in_phrase(
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
-    "!*+-/");
+constexpr bool is_raw_in_phrase(char c) {
+  return alnum.contains(c) || c == '!' || c == '*' || c == '+' || c == '-' || c == '/';
+}
 
 // How one byte is written inside the encoded word: the byte itself, or "="
 // and two upper-case hex digits; four bytes, copied as one.
@@ -30,7 +30,7 @@ constexpr std::array<written_form, 256> make_forms() {
   for (unsigned b = 0; b < 256; ++b) {
     if (b == ' ')
       forms[b] = {{'_', '\0', '\0'}, 1};
-    else if (raw_in_phrase.contains(static_cast<char>(b)))
+    else if (is_raw_in_phrase(static_cast<char>(b)))
       forms[b] = {{static_cast<char>(b), '\0', '\0'}, 1};
     else
       forms[b] = {{'=', hex_digits[b >> 4], hex_digits[b & 0x0F]}, 3};

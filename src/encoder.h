@@ -4,19 +4,19 @@
 #include <cstddef>
 #include <string_view>
 
+#include "size_limits.h"
+
 namespace velmora {
 
-// The longest display name: all of the longest address argument.
-inline constexpr std::size_t max_name_bytes = 1023;
-
-// Room for the longest name with every byte escaped, and a terminator.
-using escaped_name = std::array<char, 3 * max_name_bytes + 1>;
+// Room for the longest name (all of the longest argument) with every byte
+// escaped, and a terminator.
+using escaped_name = std::array<char, 3 * max_argument_bytes + 1>;
 
 // Whether the encoded word writes byte `b` as "=" and two hex digits (a
 // space, not escaped, is written as "_").
 bool is_escaped(unsigned char b);
 
-// Escapes a display name of at most max_name_bytes for the text of a MIME
+// Escapes a display name of at most max_argument_bytes for the text of a MIME
 // "Q" encoded word into `out`, and hands back the terminated text.
 std::string_view encode_display_name(std::string_view name, escaped_name& out);
 

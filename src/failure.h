@@ -15,12 +15,11 @@ enum class failure_kind : unsigned char {
   left_bracket_after_at,
   line_break,
   text_after_address,
-  bad_label,  // a CHARSET label that could end the encoded word or the line
+  bad_label,  // a CHARSET label that could end the encoded word or the line, or that names no converter
   not_text,   // a display name that is not text in its label's character set
   bad_display_name,  // a display name with an encoded word's shape
   bad_local_part,
   bad_domain,
-  no_converter,       // a known character set whose converter could not be loaded
   unreadable,         // a domain its character set cannot read
   conversion_failed,  // `code` is the IDNA library's result code
   out_of_memory,

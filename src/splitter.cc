@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "byte_set.h"
+
 namespace velmora {
 namespace {
 
@@ -110,7 +112,7 @@ outcome<address_parts> split_address(char* working_copy) {
   // as a second address or a header line of its own, read by others.
   if (right != nullptr) {
     const char* rest = right + 1;
-    while (*rest == ' ' || *rest == '\t')
+    while (is_blank(*rest))
       ++rest;
     if (*rest != '\0')
       return found.line_break && has_line_break(rest) ? failure_kind::line_break : failure_kind::text_after_address;

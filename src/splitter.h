@@ -4,11 +4,9 @@
 #include <string_view>
 
 #include "failure.h"
+#include "size_limits.h"
 
 namespace velmora {
-
-// The working copy of the address argument: always terminated text.
-inline constexpr std::size_t working_copy_size = 1024;
 
 // The three pieces of an address; each is terminated text inside the
 // working copy. display_name.data() is nullptr when the address has none.

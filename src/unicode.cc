@@ -289,26 +289,32 @@ bool in_ranges(const code_point_range (&ranges)[n], char32_t code_point) {
 
 }  // namespace
 
+std::size_t ascii_prefix_length(std::string_view text) {
+  // Eight bytes at a time: most names are mostly ASCII.
+  constexpr std::uint64_t high_bits = 0x8080808080808080u;
+  std::size_t i = 0;
+  std::uint64_t eight;
+  while (text.size() - i >= 8 && (std::memcpy(&eight, text.data() + i, 8), (eight & high_bits) == 0))
+    i += 8;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80)
+    ++i;
+  return i;
+}
+
+bool is_ascii(std::string_view text) {
+  return ascii_prefix_length(text) == text.size();
+}
+
 bool is_strict_utf8(std::string_view text) {
-  const char* next = text.data();
-  const char* const end = next + text.size();
-  while (next != end) {
-    if (static_cast<unsigned char>(*next) < 0x80) {
-      // Eight ASCII bytes at a time: most names are mostly ASCII.
-      constexpr std::uint64_t high_bits = 0x8080808080808080u;
-      std::uint64_t eight;
-      while (end - next >= 8 && (std::memcpy(&eight, next, 8), (eight & high_bits) == 0))
-        next += 8;
-      if (next != end && static_cast<unsigned char>(*next) < 0x80)
-        ++next;
-      continue;
-    }
-    const std::size_t length = decode_utf8({next, static_cast<std::size_t>(end - next)}).length;
+  for (;;) {
+    text.remove_prefix(ascii_prefix_length(text));
+    if (text.empty())
+      return true;
+    const std::size_t length = decode_utf8(text).length;
     if (length == 0)
       return false;
-    next += length;
+    text.remove_prefix(length);
   }
-  return true;
 }
 
 bool is_local_part_code_point(char32_t code_point) {

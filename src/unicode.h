@@ -67,6 +67,12 @@ inline decoded decode_utf8(std::string_view text) {
   return {static_cast<char32_t>((lead & 0x07) << 18 | (b[1] & 0x3F) << 12 | (b[2] & 0x3F) << 6 | (b[3] & 0x3F)), 4};
 }
 
+// How many bytes at the start of `text` are ASCII (below 0x80).
+std::size_t ascii_prefix_length(std::string_view text);
+
+// Whether every byte of `text` is ASCII.
+bool is_ascii(std::string_view text);
+
 // Whether `text` is UTF-8 as RFC 3629 defines it.
 bool is_strict_utf8(std::string_view text);
 

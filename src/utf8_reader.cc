@@ -3,17 +3,12 @@
 #include <iconv.h>
 #include <langinfo.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "address_syntax.h"
 #include "byte_search.h"
 #include "charset.h"
-#include "converter_config.h"
 #include "unicode.h"
 
 namespace velmora {
@@ -43,74 +38,67 @@ private:
 constexpr std::size_t iconv_failed = static_cast<std::size_t>(-1);
 
 // What came of asking iconv for a converter into UTF-8.
-enum class open_result { opened, unknown, unavailable, out_of_memory };
+enum class open_result { opened, refused, out_of_memory };
 
-// Why iconv_open failed with EINVAL twice over for `charset`. glibc says
-// EINVAL for a character set it does not know, and also for one it knows
-// but could not load: for want of memory (once, which the second asking
-// gets past, or for good), of file descriptors, or because a module cannot
-// be read. Only a character set that no configuration names may leave a
-// name unchecked. One that GCONV_PATH's configuration names could not be
-// loaded: refused; one that glibc's own names could not be loaded for
-// want of memory (its modules are the system's): nothing is written.
-open_result why_not_opened(const char* charset) {
-  // Loading a module takes a file descriptor; so does reading the
-  // configuration.
-  const int descriptor = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0 && (errno == EMFILE || errno == ENFILE))
-    return open_result::unavailable;
-  if (descriptor >= 0)
-    close(descriptor);
-  switch (find_configuration(charset)) {
-    case configured_in::none:
-      return open_result::unknown;
-    case configured_in::system:
-    case configured_in::out_of_memory:
-      return open_result::out_of_memory;
-    case configured_in::user:
-    case configured_in::unreadable:
-      break;
+// The name of the converter that reads text labelled `charset`: its
+// language suffix set aside (in `owned`, made for it), a label that mail
+// readers know and iconv does not replaced by the name of glibc's
+// converter for it, the empty name read as the C locale's codeset; or
+// `utf8`, text that is checked and not converted.
+struct converter_name {
+  const char* name = nullptr;
+  malloced_string owned;
+  bool utf8 = false;
+};
+
+outcome<converter_name> converter_for(const char* charset) {
+  converter_name chosen;
+  if (charset[0] == '\0') {
+    chosen.name = nl_langinfo(CODESET);
+    return chosen;
   }
-  return open_result::unavailable;
-}
-
-// A converter from `charset` into UTF-8 in `cd`, its language suffix set
-// aside and the empty name read as the C locale's codeset, or why there is
-// none.
-open_result open_to_utf8(const char* charset, owned_iconv& cd) {
-  if (charset[0] == '\0')
-    charset = nl_langinfo(CODESET);
-  // What stands before the suffix is asked of iconv whole, however long.
   std::size_t star = 0;
   while (charset[star] != '\0' && charset[star] != '*')
     ++star;
-  malloced_string without_suffix;
-  if (charset[star] == '*') {
-    without_suffix.reset(strndup(charset, star));
-    if (!without_suffix)
-      return open_result::out_of_memory;
-    charset = without_suffix.get();
+  if (const char* alias = aliased_converter({charset, star})) {
+    chosen.name = alias;
+    chosen.utf8 = names_utf8(alias);
+    return chosen;
   }
-  // An allocation that failed while glibc loaded the module also gives
-  // EINVAL; asked once more, a known character set opens then.
+  chosen.utf8 = names_utf8(charset);
+  chosen.name = charset;
+  // What stands before the suffix is asked of iconv whole, however long.
+  if (charset[star] == '*') {
+    chosen.owned.reset(strndup(charset, star));
+    if (!chosen.owned)
+      return failure_kind::out_of_memory;
+    chosen.name = chosen.owned.get();
+  }
+  return chosen;
+}
+
+// A converter from the character set `name` into UTF-8 in `cd`, or why
+// there is none. glibc says EINVAL for a character set it does not know,
+// and also for one it knows but could not load for a moment (an allocation
+// that failed while it loaded the module): asked once more, such a set
+// opens. Whatever still cannot be opened is refused, never guessed at.
+open_result open_to_utf8(const char* name, owned_iconv& cd) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    cd.reset(iconv_open("UTF-8", charset));
+    cd.reset(iconv_open("UTF-8", name));
     if (cd.opened())
       return open_result::opened;
     if (errno == ENOMEM)
       return open_result::out_of_memory;
     if (errno != EINVAL)
-      return open_result::unavailable;
+      break;
   }
-  return why_not_opened(charset);
+  return open_result::refused;
 }
 
-// The failure of a converter that could not be opened: `unknown` for a
-// character set iconv does not know.
-failure opening_failure(open_result why, failure_kind unknown) {
-  if (why == open_result::out_of_memory)
-    return {failure_kind::out_of_memory};
-  return {why == open_result::unknown ? unknown : failure_kind::no_converter};
+// The failure of a converter that could not be opened: `refused` for a
+// character set iconv does not know or cannot load.
+failure opening_failure(open_result why, failure_kind refused) {
+  return {why == open_result::out_of_memory ? failure_kind::out_of_memory : refused};
 }
 
 // One whole conversion of `in` into `out`, of `capacity` bytes, from the
@@ -141,7 +129,7 @@ outcome<std::string_view> convert_to_utf8(iconv_t cd, std::string_view text, utf
   // not reliable in every character set (glibc's TSCII loses its place).
   char* room = out.room.data();
   std::size_t capacity = out.room.size();
-  if (text.size() > max_text_bytes)
+  if (text.size() > max_argument_bytes)
     capacity = 0;
   for (;;) {
     std::size_t length = 0;
@@ -168,14 +156,17 @@ outcome<std::string_view> convert_to_utf8(iconv_t cd, std::string_view text, utf
 }  // namespace
 
 outcome<const char*> read_as_utf8(const char* text, const char* charset, utf8_buffer& out) {
+  outcome<converter_name> converter = converter_for(charset);
+  if (!converter)
+    return converter.error();
   // UTF-8 read into UTF-8 is the text itself, once it is known to be strict.
-  if (names_utf8(charset)) {
+  if (converter.value().utf8) {
     if (!is_strict_utf8(text))
       return failure_kind::unreadable;
     return text;
   }
   owned_iconv cd;
-  if (const open_result why = open_to_utf8(charset, cd); why != open_result::opened)
+  if (const open_result why = open_to_utf8(converter.value().name, cd); why != open_result::opened)
     return opening_failure(why, failure_kind::unreadable);
   outcome<std::string_view> converted = convert_to_utf8(cd.get(), text, out);
   if (!converted)
@@ -183,19 +174,23 @@ outcome<const char*> read_as_utf8(const char* text, const char* charset, utf8_bu
   return converted.value().data();
 }
 
-outcome<passed> check_name_text(std::string_view argument, std::string_view name, const char* label) {
+outcome<std::string_view> read_name_text(std::string_view argument, std::string_view name, const char* label,
+                                         name_text_buffers& room) {
   constexpr failure_kind not_text = failure_kind::not_text;
   if (label[0] == '\0')
-    return passed{};
-  if (names_utf8(label))
-    return is_strict_utf8(name) ? outcome<passed>(passed{}) : not_text;
+    return name;
+  outcome<converter_name> converter = converter_for(label);
+  if (!converter)
+    return converter.error();
+  if (converter.value().utf8)
+    return is_strict_utf8(name) ? outcome<std::string_view>(name) : not_text;
   owned_iconv cd;
-  if (const open_result why = open_to_utf8(label, cd); why != open_result::opened)
-    return why == open_result::unknown ? outcome<passed>(passed{}) : opening_failure(why, not_text);
+  if (const open_result why = open_to_utf8(converter.value().name, cd); why != open_result::opened)
+    return opening_failure(why, failure_kind::bad_label);
 
   // Each piece read alone, and the whole; an empty piece (most often what
   // stands before the name) reads as nothing.
-  utf8_buffer buffers[4];
+  utf8_buffer* const buffers = room.pieces;
   std::string_view read[4];
   const std::string_view before(argument.data(), static_cast<std::size_t>(name.data() - argument.data()));
   const std::string_view after(name.data() + name.size(), argument.size() - before.size() - name.size());
@@ -231,10 +226,7 @@ outcome<passed> check_name_text(std::string_view argument, std::string_view name
       (tail.size() <= end_of_name || std::string_view(tail.data(), end_of_name + 1) !=
                                          std::string_view(after.data(), end_of_name + 1)))
     return not_text;
-  // The name's text must not read as an encoded word either.
-  if (has_encoded_word_shape(text))
-    return failure_kind::bad_display_name;
-  return passed{};
+  return text;
 }
 
 }  // namespace velmora

@@ -5,41 +5,46 @@
 #include <string_view>
 
 #include "failure.h"
+#include "size_limits.h"
 #include "malloced_string.h"
 
 namespace velmora {
 
-// The longest text converted without the heap: all of the longest
-// argument.
-inline constexpr std::size_t max_text_bytes = 1023;
-
 // Room for text converted into UTF-8: four bytes for each byte of the
 // longest argument, which every single-byte and CJK set fits, and a
-// terminator; the heap for what does not fit.
+// terminator; the heap for what does not fit. The room comes last, so that
+// a write past it meets what follows the buffer, not the buffer's own heap
+// pointer.
 struct utf8_buffer {
-  std::array<char, 4 * max_text_bytes + 1> room;
   malloced_string heap;
+  std::array<char, 4 * max_argument_bytes + 1> room;
 };
 
 // Reads `text` (terminated) in `charset` into strict UTF-8, terminated:
 // the text itself when it is UTF-8 already (see names_utf8; only checked),
-// else its conversion (its language suffix set aside; the empty name: the
-// C locale's codeset), converted whole into `out`. Unreadable: a character
-// set iconv does not know, invalid bytes, a sequence cut short at the end,
-// a NUL the conversion made, or UTF-8 that is not strict. no_converter: a
-// known character set whose converter could not be loaded; out of memory.
+// else its conversion (its language suffix set aside, a label of
+// label_aliases read by its converter; the empty name: the C locale's
+// codeset), converted whole into `out`. Unreadable: a character set iconv
+// does not know or cannot load, invalid bytes, a sequence cut short at the
+// end, a NUL the conversion made, or UTF-8 that is not strict; out of
+// memory.
 outcome<const char*> read_as_utf8(const char* text, const char* charset, utf8_buffer& out);
 
-// Refuses a display name, written under `label`, that is not text in that
-// character set: not strict UTF-8 under a UTF-8 label; under another label
-// that iconv knows, one whose text (`name`, a view into `argument`) does
-// not convert whole, reads as a line break, "<", ">" or "@", or does not
-// keep the argument's structure (the argument must read as the part before
-// the name, the name and the part after it, each read alone, and the
-// blanks and "<" after the name as themselves), or whose text has an
-// encoded word's shape (bad_display_name). An empty label or one iconv
-// does not know is not checked; one whose converter could not be loaded is
-// refused (no_converter), or out of memory.
-outcome<passed> check_name_text(std::string_view argument, std::string_view name, const char* label);
+// Room for the pieces of the argument that a display name's check reads.
+struct name_text_buffers {
+  utf8_buffer pieces[4];
+};
+
+// The text of a display name, written under `label`, in UTF-8: the name
+// itself under a UTF-8 label, once it is strict UTF-8 (else not_text), and
+// under the empty label, which names no character set to check it in.
+// Under another label, its conversion, in `room`: a label iconv cannot open
+// is refused (bad_label); the name (a view into `argument`) must convert
+// whole, not read as a line break, "<", ">" or "@", and keep the
+// argument's structure (the argument must read as the part before the
+// name, the name and the part after it, each read alone, and the blanks
+// and "<" after the name as themselves), else not_text; or out of memory.
+outcome<std::string_view> read_name_text(std::string_view argument, std::string_view name, const char* label,
+                                         name_text_buffers& room);
 
 }  // namespace velmora

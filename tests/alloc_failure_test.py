@@ -31,7 +31,6 @@ import resource
 import signal
 import shlex
 import subprocess
-import tempfile
 import unittest
 import uuid
 
@@ -183,7 +182,7 @@ class AllocationFailureTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.latin1 = harness.Latin1Locale()
-        cls.scratch = tempfile.TemporaryDirectory()
+        cls.scratch = harness.scratch_directory()
         cls.archive = PrivateArchive()
         cls.memcheck = shlex.split(harness.options.memcheck or "")
 
@@ -219,8 +218,14 @@ class AllocationFailureTest(unittest.TestCase):
         work = [self.job(*job) for job in jobs]
         # The workers get the options: a worker that Python starts afresh
         # (forkserver, its default from 3.14) has none of its own.
-        with concurrent.futures.ProcessPoolExecutor(max_workers=harness.processors(), initializer=use_options,
-                                                    initargs=(harness.options,)) as pool:
+        # Where no semaphore can be had (a build chroot whose /dev/shm cannot
+        # be written), the same runs go to threads instead.
+        try:
+            pool = concurrent.futures.ProcessPoolExecutor(max_workers=harness.processors(), initializer=use_options,
+                                                          initargs=(harness.options,))
+        except (OSError, NotImplementedError):
+            pool = concurrent.futures.ThreadPoolExecutor(max_workers=harness.processors())
+        with pool:
             return list(pool.map(run_failing, work, chunksize=16))
 
     def settings(self, counts):
@@ -244,14 +249,21 @@ class AllocationFailureTest(unittest.TestCase):
                 + ["newlocale %d" % n for n in range(1, counts["newlocale"] + 1)])
 
     @staticmethod
-    def allowed(setting, normal, missing, notes):
+    def allowed(setting, normal, missing, notes, counts):
         """What a run with `setting` may give: the normal result (a result,
         or the refusal the case gets anyway), nothing with status 1; after a
         failure of iconv or iconv_open that is not for want of memory, the
-        refusal of text that could not be read; after newlocale's ENOENT,
-        what a missing locale gives."""
+        refusal of text that could not be read, and so after a failed
+        allocation where the run opens a converter (glibc reports one it
+        could not load for want of memory as unknown); after newlocale's
+        ENOENT, what a missing locale gives. One iconv_open failing with
+        EINVAL is asked again and opens: the normal result, and only it."""
+        if setting.startswith("iconv_open EINVAL"):
+            return [normal]
         allowed = [normal, (b"", 1)]
-        if setting.startswith("iconv ") or (setting.startswith("iconv_open") and "ENOMEM" not in setting):
+        failed_call = setting.startswith("iconv ") or (setting.startswith("iconv_open") and "ENOMEM" not in setting)
+        failed_allocation = setting.split()[0] in ("once", "from", "alone") and counts["iconv_open"] > 0
+        if failed_call or failed_allocation:
             allowed += [(message, 1) for message in UNREADABLE]
         if "newlocale ENOENT" in notes:
             allowed.append(missing)
@@ -290,7 +302,7 @@ class AllocationFailureTest(unittest.TestCase):
                 for (_, setting), (result, _, notes) in [(run, result) for run, result in zip(runs, results)
                                                          if run[0] == index]:
                     outcome = (result.stdout, result.returncode)
-                    allowed = self.allowed(setting, normal, absent, notes)
+                    allowed = self.allowed(setting, normal, absent, notes, counts)
                     self.assertIn(outcome, allowed, "%s of %s (%s)" % (setting, counts, notes or "-"))
                     self.assertEqual(result.stderr, b"", setting)
                     if outcome != normal:

@@ -26,6 +26,7 @@ TEST(UserCharset, Table) {
       {nullptr, nullptr, "C", "UTF-8"},
       {nullptr, nullptr, "C.UTF-8", "UTF-8"},
       {nullptr, nullptr, "xx_YY.NOPE", "UTF-8"},
+      {nullptr, nullptr, "xx_YY", "UTF-8"},
       {nullptr, "C", "C.UTF-8", "UTF-8"},
       {"", "C.UTF-8", nullptr, ""},
       {"KOI8-R", "C", nullptr, "KOI8-R"},
@@ -41,6 +42,51 @@ TEST(UserCharset, Table) {
     outcome<charset_name> found = user_charset();
     ASSERT_TRUE(found);
     EXPECT_STREQ(found.value().name, c.expected);
+  }
+}
+
+// A locale that cannot be loaded: UTF-8 where its name says UTF-8 or no
+// codeset; where it says another codeset, UTF-8 for ASCII text alone.
+TEST(UserCharset, LocaleThatCannotBeLoaded) {
+  const struct {
+    const char* lang;
+    bool ascii_only;
+  } cases[] = {
+      {"xx_YY.KOI8-R", true}, {"xx_YY.ISO-8859-1@euro", true}, {"xx_YY", false},
+      {"xx_YY@euro", false},  {"xx_YY.utf8", false},           {"xx_YY.", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    scoped_env charset("CHARSET", nullptr);
+    scoped_env lc_all("LC_ALL", nullptr);
+    scoped_env lc_ctype("LC_CTYPE", nullptr);
+    scoped_env lang("LANG", c.lang);
+    outcome<charset_name> found = user_charset();
+    ASSERT_TRUE(found);
+    EXPECT_STREQ(found.value().name, "UTF-8");
+    EXPECT_EQ(found.value().ascii_only, c.ascii_only);
+  }
+}
+
+// The labels mail readers know that iconv does not open, in any case; the
+// language suffix is not part of the label.
+TEST(AliasedConverter, Table) {
+  const struct {
+    const char* label;
+    const char* converter;  // nullptr: none
+  } cases[] = {
+      {"ks_c_5601-1987", "CP949"}, {"KS_C_5601-1987", "CP949"}, {"x-sjis", "SHIFT_JIS"},
+      {"x-mac-roman", "MACINTOSH"}, {"iso-8859-8-i", "ISO-8859-8"}, {"unicode-1-1-utf-8", "UTF-8"},
+      {"ks_c_5601-1987*ko", nullptr}, {"ks_c_5601", nullptr}, {"euc-kr", nullptr}, {"", nullptr},
+      {"x-user-defined", nullptr}, {"hz-gb-2312", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const char* found = aliased_converter(c.label);
+    if (c.converter == nullptr)
+      EXPECT_EQ(found, nullptr);
+    else
+      EXPECT_STREQ(found, c.converter);
   }
 }
 
@@ -64,16 +110,20 @@ TEST(IsValidCharsetLabel, Table) {
       {"ISO_8859-1:1987", false},
       {"", true},
       {"utf-8*de", true},
-      {"ANSI_X3.4-1968", true},
-      {"x/y=z", true},
-      {"!#$%&'*+-./=^_`{|}~", true},
+      {"ks_c_5601-1987", true},
+      {"!#$%&'*+-^_`{|}~", true},
+      // A language and no character set.
+      {"*de", false},
+      {"*", false},
+      {"ANSI_X3.4-1968", false},
+      {"UTF-8//TRANSLIT", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.label));
     EXPECT_EQ(is_valid_charset_label(c.label), c.valid);
   }
   // Each special alone in a label.
-  for (char special : std::string_view("\"(),:;<>?@[\\]")) {
+  for (char special : std::string_view("\"(),./:;<=>?@[\\]")) {
     const std::string label = std::string("UTF") + special + "8";
     SCOPED_TRACE(label);
     EXPECT_FALSE(is_valid_charset_label(label.c_str()));

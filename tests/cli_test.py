@@ -84,6 +84,11 @@ CONVERSIONS = [
     ("UTF-8", b"a@\xf4\x90\x80\x80.com", UNREADABLE, ICONV_FAIL),
     ("UTF-8", b"a@\xed\xa0\x80.com", UNREADABLE, ICONV_FAIL),
     ("UTF-8", b"a@\xf8\x88\x80\x80\x80.com", UNREADABLE, ICONV_FAIL),
+    # A NUL the conversion makes past the first 64 bytes, at the very end.
+    ("UTF-7", b"a@" + b"a" * 70 + b"+AAA-", UNREADABLE, ICONV_FAIL),
+    # The labels mail readers know, read by glibc's converter for them.
+    ("x-cp1252", b"a@b\xfccher.example", b"xn--bcher-kva.example"),
+    ("x-user-defined", b"a@b\xfccher.example", UNREADABLE, ICONV_FAIL),
     # CP1258 holds its last character back until the end of the input.
     ("CP1258", b"a@ba.com", b"ba.com"),
     # Every label alike, whatever the size of the conversion's buffer.
@@ -136,7 +141,8 @@ SYNTAX = [
 ]
 
 # A display name against the label it is written under: the result, or
-# the refusal. Only a UTF-8 label is checked without a conversion.
+# the refusal. Only a UTF-8 label is checked without a conversion; a label
+# that iconv cannot open is refused, whatever the name.
 NAMES = [
     ({"CHARSET": "UTF-8"}, b"L\xe9on", NOT_VALID_CHARSET),
     ({"CHARSET": None, "LANG": "C"}, b"L\xe9on", NOT_VALID_CHARSET),
@@ -146,7 +152,24 @@ NAMES = [
     ({"CHARSET": "UTF-8*fr"}, b"L\xc3\xa9on", b"=?UTF-8*fr?Q?L=C3=A9on?= "),
     ({"CHARSET": "UTF-8"}, b"\xc0\xae", NOT_VALID_CHARSET),
     ({"CHARSET": "ISO-8859-1"}, b"L\xe9on", b"=?ISO-8859-1?Q?L=E9on?= "),
-    ({"CHARSET": "X-NO-SUCH-CHARSET"}, b"L\xe9on", b"=?X-NO-SUCH-CHARSET?Q?L=E9on?= "),
+    ({"CHARSET": "X-NO-SUCH-CHARSET"}, b"L\xe9on", NOT_VALID_CHARSET),
+    ({"CHARSET": "X-NO-SUCH-CHARSET"}, b"Leon", NOT_VALID_CHARSET),
+    ({"CHARSET": "x-user-defined"}, b"Leon", NOT_VALID_CHARSET),
+    ({"CHARSET": "hz-gb-2312"}, b"Leon", NOT_VALID_CHARSET),
+    # No character set's token: glibc's suffixes, a language alone, and
+    # the C locale's codeset as glibc spells it.
+    ({"CHARSET": "UTF-8//IGNORE"}, b"Leon", NOT_VALID_CHARSET),
+    ({"CHARSET": "ISO-8859-1//TRANSLIT"}, b"L\xe9on", NOT_VALID_CHARSET),
+    ({"CHARSET": "*de"}, b"J", NOT_VALID_CHARSET),
+    ({"CHARSET": "ANSI_X3.4-1968"}, b"Leon", NOT_VALID_CHARSET),
+    # Labels that mail readers know and iconv knows under another name: the
+    # name read by glibc's converter for it, the label written as given.
+    ({"CHARSET": "ks_c_5601-1987"}, "\uae40\uc601".encode("cp949"), b"=?ks_c_5601-1987?Q?=B1=E8=BF=B5?= "),
+    ({"CHARSET": "KS_C_5601-1987*ko"}, "\uae40".encode("cp949"), b"=?KS_C_5601-1987*ko?Q?=B1=E8?= "),
+    ({"CHARSET": "ks_c_5601-1987"}, b"\xb1", NOT_VALID_CHARSET),
+    ({"CHARSET": "x-mac-roman"}, "J\u00f6rg".encode("mac-roman"), b"=?x-mac-roman?Q?J=9Arg?= "),
+    ({"CHARSET": "iso-8859-8-i"}, "\u05d3\u05d5\u05d3".encode("iso-8859-8"), b"=?iso-8859-8-i?Q?=E3=E5=E3?= "),
+    ({"CHARSET": "x-sjis"}, b"\x82", NOT_VALID_CHARSET),
     ({"CHARSET": "UTF-7"}, b"x+AAo-y", NOT_VALID_CHARSET),
     ({"CHARSET": "UTF-7"}, b"x+AA0-y", NOT_VALID_CHARSET),
     ({"CHARSET": "UTF-7"}, b"L+AOk-on", b"=?UTF-7?Q?L+AOk-on?= "),
@@ -157,7 +180,20 @@ NAMES = [
     ({"CHARSET": "UTF-8"}, b"L\xe9on <a,b", NOT_VALID_CHARSET),
     # glibc reads a label whole, however long: "YU" and a "7" past its
     # 256th byte is YU7, which iconv does not know, not Yugoslav ISO 646.
-    ({"CHARSET": "YU" + "!" * 300 + "7"}, b"x", b"=?YU" + b"!" * 300 + b"7?Q?x?= "),
+    ({"CHARSET": "YU" + "!" * 300 + "7"}, b"x", NOT_VALID_CHARSET),
+    # A "@" that the character set makes, and the ASCII check eight bytes at
+    # a time, up to the last byte.
+    ({"CHARSET": "UTF-7"}, b"+AEA-", NOT_VALID_CHARSET),
+    ({"CHARSET": "UTF-8"}, b"aaaaaaaa\xff", NOT_VALID_CHARSET),
+    ({"CHARSET": "UTF-8"}, b"aaaaaaa\xff", NOT_VALID_CHARSET),
+    ({"CHARSET": "UTF-8"}, b"a" * 15 + b"\xff", NOT_VALID_CHARSET),
+    # A locale that cannot be loaded and whose name says a codeset: only
+    # an ASCII name can be labelled UTF-8. One whose name says no codeset
+    # is taken for UTF-8.
+    ({"CHARSET": None, "LANG": "xx_YY.KOI8-R"}, b"\xf0\xd2", NOT_VALID_CHARSET),
+    ({"CHARSET": None, "LANG": "xx_YY.KOI8-R"}, "\u0416".encode(), NOT_VALID_CHARSET),
+    ({"CHARSET": None, "LANG": "xx_YY.KOI8-R"}, b"Ivan", b"=?UTF-8?Q?Ivan?= "),
+    ({"CHARSET": None, "LANG": "xx_YY"}, "\u0416".encode(), b"=?UTF-8?Q?=D0=96?= "),
 ]
 
 
@@ -274,7 +310,9 @@ SENDERS = [
         b"IPv6:2001:0db8:0000:0000:0000:0000:0000:0001", b"IPv6:::ffff:192.0.2.1", b"ipv6:2001:db8::1"]],
     *[Case([options, b"a@[" + literal + b"]"], NOT_VALID_DOMAIN, 1) for options in [b"-", b"-c"] for literal in [
         b"256.0.0.1", b"1.2.3", b"1.2.3.4.5", b"IPv6:2001:db8::1::2", b"tag:x", b"x", b"-", b":",
-        b"example.com", b"2001:db8::1"]],
+        b"example.com", b"2001:db8::1",
+        # Longer than any IPv6 address (45 bytes), by one and by many.
+        b"IPv6:" + b"0" * 46, b"IPv6:0000:0000:0000:0000:0000:0000:255.255.255.2555", b"IPv6:" + b"1:" * 200 + b"1"]],
     # Everyday domains as written, which IDNA sends as they are.
     *[Case([("j@%s" % domain).encode()], ("<j@%s>" % domain).encode()) for domain in [
         "b\u00fccher.example", "\u043f\u0440\u0438\u043c\u0435\u0440.\u0440\u0444",
@@ -393,8 +431,8 @@ CASES = [
     # A label that could end the encoded word or the header line is
     # refused, after the splitter's checks and before the conversion; a
     # bare address writes no label, so its CHARSET is not checked.
-    Case([b"n <a@b>"], b"=?" + b"C" * 951 + b"?Q?n?= <a@b>", env={"CHARSET": "C" * 951}),
-    Case([b"n <a@b>"], b"address too long", 1, env={"CHARSET": "C" * 4096}),
+    Case([b"n <a@b>"], b"=?UTF-8*" + b"x" * 945 + b"?Q?n?= <a@b>", env={"CHARSET": "UTF-8*" + "x" * 945}),
+    Case([b"n <a@b>"], b"address too long", 1, env={"CHARSET": "UTF-8*" + "x" * 4090}),
     Case([b"a@b"], b"<a@b>", env={"CHARSET": "a b"}),
     Case([b"n >x@y"], b"no valid domain name with RB", 1, env={"CHARSET": "a b"}),
     Case([b"-c", b"n <a@" + LONG_LABEL + b">"], b"not valid charset", 1, env={"CHARSET": "a b"}),
@@ -417,6 +455,11 @@ CASES = [
          noidn=(b"<a@b\xc3\xbccher.example>", 0)),
     Case([b"-c", b"a@b\xfccher.example"], b"<a@xn--bcher-kva.example>", env={**NO_CHARSET, **LATIN1},
          noidn=(NOT_VALID_DOMAIN, 1)),
+    # In a locale that cannot be loaded and whose name says its codeset,
+    # a domain with a byte above 0x7F cannot be read.
+    Case([b"-c", b"a@b\xc3\xbccher.example"], UNREADABLE, 1, env={"CHARSET": None, "LANG": "xx_YY.KOI8-R"},
+         idn2=(ICONV_FAIL, 1), noidn=(b"<a@b\xc3\xbccher.example>", 0)),
+    Case([b"-c", b"a@example.com"], b"<a@example.com>", env={"CHARSET": None, "LANG": "xx_YY.KOI8-R"}),
     Case([b"-c", b"a@" + LONG_LABEL], TOO_LARGE, 1, idn2=(LABEL_TOO_LONG, 1), noidn=(NOT_VALID_DOMAIN, 1)),
     Case([b"-c", b"n <a@" + LONG_LABEL + b">"], TOO_LARGE, 1, idn2=(LABEL_TOO_LONG, 1),
          noidn=(NOT_VALID_DOMAIN, 1)),
@@ -480,6 +523,24 @@ class CommandLineTest(unittest.TestCase):
                 self.assertEqual(result.stdout, out)
                 self.assertEqual(result.returncode, status)
                 self.assertEqual(result.stderr, b"")
+
+    def test_converter_configurations(self):
+        # A label that the user's converter configuration (GCONV_PATH) names,
+        # whose module cannot be loaded: refused, whatever the configuration
+        # looks like (blanks of any kind between its words, a FIFO or an
+        # endless file among its .conf files), and never a hang.
+        with harness.scratch_directory() as root:
+            with open(os.path.join(root, "gconv-modules"), "w") as f:
+                f.write("module\vX-V//\vINTERNAL\vnosuch\v1\n")
+            os.mkdir(os.path.join(root, "gconv-modules.d"))
+            os.mkfifo(os.path.join(root, "gconv-modules.d", "fifo.conf"))
+            os.symlink("/dev/zero", os.path.join(root, "gconv-modules.d", "zero.conf"))
+            for label, name in [("X-V", b"\x1b$B$3$s"), ("X-V", b"n"), ("ISO-8859-1", b"J\xf6rg")]:
+                with self.subTest(label=label, name=name):
+                    result = harness.run([name + b" <a@b>"], self.environment({"CHARSET": label, "GCONV_PATH": root}),
+                                         timeout=60)
+                    expected = b"=?ISO-8859-1?Q?J=F6rg?= <a@b>" if label == "ISO-8859-1" else NOT_VALID_CHARSET
+                    self.assertEqual((result.stdout, result.returncode), (expected, 0 if label == "ISO-8859-1" else 1))
 
     def test_output_that_cannot_be_written(self):
         # A full disk and a closed standard output: the result is lost, so

@@ -12,7 +12,6 @@ usage: decoder_test.py BINARY --idna libidn|libidn2|none [--wrapper 'COMMAND ...
 import email
 import email.policy
 import subprocess
-import tempfile
 import unittest
 from email.header import decode_header, make_header
 
@@ -105,7 +104,7 @@ class DecoderTest(unittest.TestCase):
     def test_exim(self):
         harness.Exim.require()
         short = [(name, out) for (name, _, _), out in zip(NAMES, self.outputs) if len(out.split(b" <")[0]) <= 75]
-        with tempfile.TemporaryDirectory() as root:
+        with harness.scratch_directory() as root:
             decoded = harness.Exim(root).expand([out for _, out in short], "$h_x-%d:")
         for (name, out), value in zip(short, decoded):
             with self.subTest(name=name, out=out):
@@ -114,7 +113,7 @@ class DecoderTest(unittest.TestCase):
     def test_mailutils_frm(self):
         harness.Mailutils.require()
         short = [(name, out) for (name, _, _), out in zip(NAMES, self.outputs) if len(out.split(b" <")[0]) <= 75]
-        with tempfile.TemporaryDirectory() as root:
+        with harness.scratch_directory() as root:
             shown = harness.Mailutils.senders([out for _, out in short], root)
         self.assertEqual(len(shown), len(short))
         for (name, out), sender in zip(short, shown):

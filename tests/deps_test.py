@@ -2,15 +2,16 @@
 """Checks what the velmora binary needs and carries: the shared libraries it
 asks for (NEEDED: the C library, and the IDNA library of its build and no
 other), nothing of the C++ runtime, neither imported nor built in, and the
-hardening the build asked for: PIE always; RELRO when CMake's hardening is
-on or the linker flags ask for it; the stack protector and fortified C
-library calls when the compile flags ask for them, as a probe built with
-the same flags tells. Given the build's compile commands and its
-CMake cache, it checks that no flag CMake adds to a compile line stands
-there twice (the flags given from outside are the builder's own choice).
+hardening the build asked for, as its CMake cache says (its build type,
+VELMORA_HARDENING and the flags given): PIE always; RELRO when CMake's
+hardening is on or the linker flags ask for it; the stack protector and
+fortified C library calls when CMake adds them or the compile flags ask
+for them. Given the build's compile commands, it checks that no flag CMake
+adds to a compile line stands there twice (the flags given from outside
+are the builder's own choice).
 
-usage: deps_test.py BINARY --idna libidn|libidn2|none --fortify-probe PROBE
-                    [--compile-commands FILE --cmake-cache FILE] [--wrapper 'COMMAND ...']
+usage: deps_test.py BINARY --idna libidn|libidn2|none --cmake-cache FILE
+                    [--compile-commands FILE] [--not-pie BINARY] [--wrapper 'COMMAND ...']
 """
 
 import json
@@ -96,17 +97,47 @@ def is_pie(binary):
         re.search(r"\(FLAGS_1\)\s+Flags:[^\n]*\bPIE\b", readelf("-d", binary)) is not None
 
 
-def asked_hardening(probe_output, cmake_cache=None):
-    """What the build asked for: "stack-protector" and "fortify" as the probe
-    says, and "relro" when CMake adds it (VELMORA_HARDENING on) or the
-    linker flags given hold it."""
-    asked = set(probe_output.split()) & {"stack-protector", "fortify"}
-    if cmake_cache is None:
-        return asked | {"relro"}
+def cache_values(cmake_cache):
+    """The cache's entries, name -> value."""
+    values = {}
     with open(cmake_cache) as f:
-        cache = f.read()
-    linker = " ".join(re.findall(r"^CMAKE_EXE_LINKER_FLAGS(?:_\w+)?:\w+=(.*)$", cache, re.M))
-    if re.search(r"^VELMORA_HARDENING:BOOL=(ON|TRUE|1)$", cache, re.M) or re.search(r"-z,?\s*relro", linker):
+        for line in f:
+            match = re.match(r"([A-Za-z_0-9]+):\w+=(.*)", line.rstrip("\n"))
+            if match:
+                values[match.group(1)] = match.group(2)
+    return values
+
+
+def last_word(words, pattern):
+    """The last of `words` that matches `pattern`, or None."""
+    found = [word for word in words if re.fullmatch(pattern, word)]
+    return found[-1] if found else None
+
+
+def asked_hardening(cmake_cache):
+    """What the build asked for, from its cache alone: what CMake adds when
+    VELMORA_HARDENING is on (the stack protector and RELRO where the flags
+    given choose none; _FORTIFY_SOURCE=2 where they do not choose it, in
+    every build type but Debug), and what the flags given hold. Fortified
+    calls need the optimiser: the last -O of the compile line, the flags
+    given before the build type's, must not be -O0."""
+    values = cache_values(cmake_cache)
+    hardening = re.fullmatch(r"ON|TRUE|1|YES", values.get("VELMORA_HARDENING", ""), re.I) is not None
+    cxx_flags = values.get("CMAKE_CXX_FLAGS", "")
+    build_type = values.get("CMAKE_BUILD_TYPE", "").upper()
+    words = given_flags(cmake_cache)
+    linker = " ".join(value for name, value in values.items() if re.fullmatch(r"CMAKE_EXE_LINKER_FLAGS(_\w+)?", name))
+    asked = set()
+    protector = last_word(words, r"-f(no-)?stack-protector(-\w+)?")
+    if (protector and not protector.startswith("-fno-")) or (hardening and not re.search(r"-f(no-)?stack-protector",
+                                                                                          cxx_flags)):
+        asked.add("stack-protector")
+    optimiser = last_word(words, r"-O\w*")
+    fortify_given = last_word(words, r"-D_FORTIFY_SOURCE=[1-9]|-U_FORTIFY_SOURCE")
+    fortify_added = hardening and "_FORTIFY_SOURCE" not in cxx_flags and build_type != "DEBUG"
+    if optimiser not in (None, "-O0") and ((fortify_given or "").startswith("-D") or fortify_added):
+        asked.add("fortify")
+    if hardening or re.search(r"-z,?\s*relro", linker):
         asked.add("relro")
     return asked
 
@@ -136,13 +167,8 @@ def missing_hardening(binary, asked):
 
 def given_flags(cmake_cache):
     """The words of the compile flags given from outside: CMAKE_CXX_FLAGS
-    (CXXFLAGS) and those of the build type."""
-    values = {}
-    with open(cmake_cache) as f:
-        for line in f:
-            match = re.match(r"(CMAKE_CXX_FLAGS(?:_\w+)?|CMAKE_BUILD_TYPE):\w+=(.*)", line.rstrip("\n"))
-            if match:
-                values[match.group(1)] = match.group(2)
+    (CXXFLAGS) and those of the build type, in the order of a compile line."""
+    values = cache_values(cmake_cache)
     build_type = values.get("CMAKE_BUILD_TYPE", "").upper()
     words = shlex.split(values.get("CMAKE_CXX_FLAGS", ""))
     if build_type:
@@ -191,12 +217,10 @@ def check(binary, idna, asked, compile_commands=None, cmake_cache=None):
 
 def main():
     options, _ = harness.parse_command_line(
-        [("--fortify-probe", "a program built with velmora's flags that prints the hardening they ask for"),
-         ("--compile-commands", "the build tree's compile_commands.json"),
-         ("--cmake-cache", "the build tree's CMakeCache.txt, for the flags given from outside"),
+        [("--compile-commands", "the build tree's compile_commands.json"),
+         ("--cmake-cache", "the build tree's CMakeCache.txt, for its build type, hardening and flags"),
          ("--not-pie", "the program linked on purpose as a fixed-address executable, which must be refused")])
-    probe = subprocess.run(options.wrapper + [options.fortify_probe], capture_output=True, text=True, check=True)
-    asked = asked_hardening(probe.stdout, options.cmake_cache)
+    asked = asked_hardening(options.cmake_cache)
     problems = check(options.path, options.idna, asked, options.compile_commands, options.cmake_cache)
     # The check sees a binary that is no PIE: one built so on purpose fails.
     if options.not_pie and "position-independent executable" not in missing_hardening(options.not_pie, asked):

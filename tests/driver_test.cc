@@ -131,8 +131,8 @@ TEST(Run, RefusesWhatDoesNotFit) {
 // Each byte value in the middle of the display name, the local part and the
 // domain, through the whole program. The bytes that steer the splitter have
 // rows of their own. Every other byte reaches the name raw or as its "=XX"
-// escape, as the encoder's tests expect (under a label iconv does not know,
-// so the name's text is not checked), and the bracketed address raw when
+// escape, as the encoder's tests expect (under the empty label, which names
+// no character set, so the name's text is not checked), and the bracketed address raw when
 // an address may hold it there: a dot, or an atom byte in the local part
 // and a letter, digit or hyphen in the domain. A byte above 0x7F alone is
 // no UTF-8, and no address holds it.
@@ -144,7 +144,7 @@ TEST(Run, EveryByteInEachPiece) {
   const std::string atom = std::string(alnum) + "!#$%&'*+-/=?^_`{|}~";
   const std::string label = std::string(alnum) + "-";
   constexpr std::size_t npos = std::string::npos;
-  scoped_env charset("CHARSET", "X-UNCHECKED");
+  scoped_env charset("CHARSET", "");
   const struct {
     char byte;
     run_result name, local, domain;  // for "x?y <l@d>", "n <l?l@d>", "n <l@d?d>"
@@ -174,12 +174,12 @@ TEST(Run, EveryByteInEachPiece) {
     char escape[4];
     std::snprintf(escape, sizeof escape, "=%02X", b);
     const std::string written = b == ' ' ? "_" : raw_in_name.find(byte[0]) != npos ? byte : std::string(escape);
-    EXPECT_EQ(name, (run_result{"=?X-UNCHECKED?Q?x" + written + "y?= <l@d>", 0}));
+    EXPECT_EQ(name, (run_result{"=??Q?x" + written + "y?= <l@d>", 0}));
     const bool in_local = b == '.' || atom.find(byte[0]) != npos;
-    EXPECT_EQ(local, (in_local ? run_result{"=?X-UNCHECKED?Q?n?= <l" + byte + "l@d>", 0}
+    EXPECT_EQ(local, (in_local ? run_result{"=??Q?n?= <l" + byte + "l@d>", 0}
                                : run_result{"not valid local part", 1}));
     const bool in_domain = b == '.' || label.find(byte[0]) != npos;
-    EXPECT_EQ(domain, (in_domain ? run_result{"=?X-UNCHECKED?Q?n?= <l@d" + byte + "d>", 0}
+    EXPECT_EQ(domain, (in_domain ? run_result{"=??Q?n?= <l@d" + byte + "d>", 0}
                                  : run_result{"not valid domain", 1}));
   }
 }
@@ -231,22 +231,26 @@ TEST(Run, EachRefusalWritesItsMessage) {
   scoped_env charset("CHARSET", "UTF-8");
   const struct {
     std::vector<std::string> arguments;
-    const char* message;
+    std::string message;
   } cases[] = {
-      {{"-x"}, usage_text},
-      {{std::string(working_copy_size, 'a')}, messages::too_long},
-      {{"xy"}, messages::no_at},
-      {{"n >x@y"}, messages::right_bracket},
-      {{"x@<y>"}, messages::left_bracket},
-      {{"x\n@y"}, messages::line_break},
-      {{"J\xF6rg <j@x>"}, messages::charset},
-      {{"a,b@c.de"}, messages::local_part},
-      {{"a@x..y"}, messages::domain},
+      {{"-x"}, expected_usage()},
+      {{std::string(working_copy_size, 'a')}, "address too long"},
+      {{"xy"}, "not valid at"},
+      {{"n >x@y"}, "no valid domain name with RB"},
+      {{"x@<y>"}, "not valid leftbracket"},
+      {{"x\n@y"}, "not valid line break"},
+      {{"n <x@y> z"}, "not valid text after address"},
+      {{"J\xF6rg <j@x>"}, "not valid charset"},
+      {{"=?x?= <j@x>"}, "not valid display name"},
+      {{"a,b@c.de"}, "not valid local part"},
+      {{"a@x..y"}, "not valid domain"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
     EXPECT_EQ(run_with(c.arguments), (run_result{c.message, 1}));
   }
+  // And one message for each of the program's messages.
+  EXPECT_EQ(std::size(cases) - 1, std::size(messages::all));
 }
 
 // A write that failed while the result was written, though the rest then
@@ -295,8 +299,21 @@ TEST(Run, CharsetLabels) {
       {"ISO_8859-1:1987", {"-c", "a@b"}, {"<a@b>", 0}},
       {"ISO_8859-1:1987", {"n <a@b>"}, {"not valid charset", 1}},
       {"utf-8*de", {"n <a@b>"}, {"=?utf-8*de?Q?n?= <a@b>", 0}},
-      {"x/y=z", {"n <a@b>"}, {"=?x/y=z?Q?n?= <a@b>", 0}},
       {"", {"n <a@b>"}, {"=??Q?n?= <a@b>", 0}},
+      // No token of a character set: a language alone, glibc's suffixes,
+      // RFC 2047's especials "/", "." and "=".
+      {"*de", {"n <a@b>"}, {"not valid charset", 1}},
+      {"UTF-8//IGNORE", {"n <a@b>"}, {"not valid charset", 1}},
+      {"ANSI_X3.4-1968", {"n <a@b>"}, {"not valid charset", 1}},
+      {"x=y", {"n <a@b>"}, {"not valid charset", 1}},
+      // A name goes out only under a label that iconv opens, even an ASCII
+      // name: the label is checked before the name's text, and before the
+      // local part.
+      {"X-UNKNOWN", {"n <a@b>"}, {"not valid charset", 1}},
+      {"X-UNKNOWN", {"n <a,b@c>"}, {"not valid charset", 1}},
+      {"X-UNKNOWN", {"a@b"}, {"<a@b>", 0}},
+      {"X-UNKNOWN*de", {"n <a@b>"}, {"not valid charset", 1}},
+      {"ks_c_5601-1987", {"\xB1\xE8 <a@b>"}, {"=?ks_c_5601-1987?Q?=B1=E8?= <a@b>", 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.charset << " " << testing::PrintToString(c.arguments));

@@ -28,7 +28,6 @@ import email.policy
 import os
 import random
 import subprocess
-import tempfile
 import unittest
 from email.header import decode_header
 
@@ -188,7 +187,7 @@ class ReadersTest(unittest.TestCase):
         """Every accepted result reads in exim as exactly the address
         velmora wrote."""
         harness.Exim.require()
-        with tempfile.TemporaryDirectory() as root:
+        with harness.scratch_directory() as root:
             read = harness.Exim(root).expand([out for *_, out in accepted], "${addresses:$rh_x-%d:}")
         for (options, arg, charset, out), by_exim in zip(accepted, read):
             with self.subTest(args=options + [arg], charset=charset, out=out):

@@ -78,9 +78,9 @@ TEST(EncodeDisplayName, LongNames) {
     std::string encoded_unit;
     std::size_t repeats;
   } cases[] = {
-      {"\xE9", "=E9", max_name_bytes},
-      {"a", "a", max_name_bytes},
-      {"=", "=3D", max_name_bytes},
+      {"\xE9", "=E9", max_argument_bytes},
+      {"a", "a", max_argument_bytes},
+      {"=", "=3D", max_argument_bytes},
       {"a_\xE9.", "a=5F=E9=2E", 255},
       {"ab\xE9", "ab=E9", 341},
       {times("\xE9", 31) + "a", times("=E9", 31) + "a", 31},
@@ -95,9 +95,9 @@ TEST(EncodeDisplayName, LongNames) {
 TEST(EncodeDisplayName, LongestName) {
   // (Appended, not concatenated: g++ 12 warns falsely on "literal" + string.)
   std::string longest(".");
-  longest += times("\xFF", max_name_bytes - 1);
+  longest += times("\xFF", max_argument_bytes - 1);
   std::string expected("=2E");
-  expected += times("=FF", max_name_bytes - 1);
+  expected += times("=FF", max_argument_bytes - 1);
   EXPECT_EQ(encoded(longest), expected);
 }
 

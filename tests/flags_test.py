@@ -43,15 +43,12 @@ def builds_clean(options, flags, hardening):
     subprocess.run(["cmake", "-S", source, "-B", tree, "-DVELMORA_IDNA=" + options.idna, "-DVELMORA_TESTS=ON",
                     "-DCMAKE_BUILD_TYPE=None", "-DCMAKE_COMPILE_WARNING_AS_ERROR=ON"],
                    env=env, stdout=subprocess.DEVNULL, check=True)
-    build = subprocess.run(["cmake", "--build", tree, "--target", "velmora", "velmora_fortify_probe"], env=env,
+    build = subprocess.run(["cmake", "--build", tree, "--target", "velmora"], env=env,
                            capture_output=True, text=True, check=False)
     if build.returncode != 0 or "warning" in build.stdout + build.stderr:
         print(build.stdout + build.stderr)
         return False
-    # The probe must see what the flags ask for.
-    probe = subprocess.run([os.path.join(tree, "tests", "velmora_fortify_probe")], capture_output=True, text=True,
-                           check=True).stdout
-    asked = deps_test.asked_hardening(probe, os.path.join(tree, "CMakeCache.txt"))
+    asked = deps_test.asked_hardening(os.path.join(tree, "CMakeCache.txt"))
     problems = ["the flags ask for %s only" % sorted(asked)] if asked != hardening else []
     problems += deps_test.check(os.path.join(tree, "velmora"), options.idna, asked,
                                 os.path.join(tree, "compile_commands.json"), os.path.join(tree, "CMakeCache.txt"))

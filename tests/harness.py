@@ -132,6 +132,13 @@ def build_directory(name):
 scratch_root = None
 
 
+def scratch_directory():
+    """A temporary directory in the build tree (under scratch/), removed
+    when the returned object is cleaned up or its with block ends: the
+    tests write nothing outside their tree."""
+    return tempfile.TemporaryDirectory(dir=build_directory("scratch"))
+
+
 def made_once(path, make):
     """`path`, made by make(scratch) into a scratch directory beside it and
     renamed into place, unless a test running beside this one made it

@@ -7,7 +7,6 @@ usage: install_test.py BUILD_TREE --idna libidn|libidn2|none [--wrapper 'COMMAND
 
 import os
 import subprocess
-import tempfile
 import unittest
 
 import harness
@@ -22,7 +21,7 @@ def expected_output(idna):
 
 class InstallTest(unittest.TestCase):
     def test_install(self):
-        with tempfile.TemporaryDirectory() as root:
+        with harness.scratch_directory() as root:
             subprocess.run(["cmake", "--install", harness.options.path, "--prefix", "/usr"],
                            env={**os.environ, "DESTDIR": root}, stdout=subprocess.DEVNULL, check=True)
             self.assertTrue(os.path.isfile(os.path.join(root, "usr/share/man/man1/velmora.1")))

@@ -17,6 +17,7 @@
 #include "address_syntax.h"
 #include "byte_set.h"
 #include "charset.h"
+#include "convert.h"
 #include "driver.h"
 #include "encoder.h"
 #include "messages.h"
@@ -247,6 +248,46 @@ TEST(ManualPage, GivesTheLimits) {
   };
   for (const std::string& phrase : phrases)
     EXPECT_NE(text.find(phrase), std::string::npos) << phrase;
+}
+
+// Statements of the page that no list holds, each with what the code does.
+TEST(ManualPage, StatementsAreTheCodes) {
+  const std::string text = page_text();
+  const struct {
+    const char* phrase;
+    std::string domain;
+    bool valid;
+  } literals[] = {
+      {"four decimal numbers of one to three digits, each at most 255,", "[192.0.2.1]", true},
+      {"four decimal numbers of one to three digits, each at most 255,", "[192.0.2]", false},
+      {"four decimal numbers of one to three digits, each at most 255,", "[192.0.2.1.1]", false},
+      {"four decimal numbers of one to three digits, each at most 255,", "[192.0.2.0001]", false},
+      {"four decimal numbers of one to three digits, each at most 255,", "[192.0.2.256]", false},
+      {"\"IPv6:\" (in any case)", "[iPV6:2001:db8::1]", true},
+  };
+  for (const auto& c : literals) {
+    SCOPED_TRACE(c.domain);
+    EXPECT_NE(text.find(c.phrase), std::string::npos) << c.phrase;
+    EXPECT_EQ(is_valid_domain(c.domain), c.valid);
+  }
+  EXPECT_NE(text.find("or not exactly one address after the options"), std::string::npos);
+  const char* two_addresses[] = {"velmora", "a@b", "c@d", nullptr};
+  EXPECT_FALSE(scan_command_line(3, two_addresses));
+#if VELMORA_TEST_LIBIDN2 || VELMORA_TEST_LIBIDN
+  // The standard the build's conversion follows: a sharp s is kept by
+  // IDNA2008's non-transitional processing and mapped to "ss" by IDNA2003.
+#if VELMORA_TEST_LIBIDN2
+  const char* standard = "it converts the domain by IDNA2008 with UTS #46 non-transitional processing";
+  const char* converted = "xn--strae-oqa.de";
+#else
+  const char* standard = "it converts the domain by IDNA2003, using GNU Libidn.";
+  const char* converted = "strasse.de";
+#endif
+  EXPECT_NE(text.find(standard), std::string::npos) << standard;
+  outcome<malloced_string> sharp_s = convert_domain("stra\xC3\x9F" "e.de", "UTF-8");
+  ASSERT_TRUE(sharp_s);
+  EXPECT_STREQ(sharp_s.value().get(), converted);
+#endif
 }
 
 // Each option rule the page states, and what the scanner does with a

@@ -5,7 +5,8 @@
 # caught on the second run).
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-scratch=$(mktemp -d)
+mkdir -p "$top/build"
+scratch=$(mktemp -d "$top/build/run-tests-test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 for run in 1 2 3; do
   echo "run_tests_test: default trees, run $run"

@@ -31,6 +31,11 @@ TEST(ReadAsUtf8, Table) {
       {times("\xA4\xA2", 511), "EUC-JP", times("\xE3\x81\x82", 511), true},
       {times("\x82", 300), "TSCII", times(tscii_82, 300), true},
       {times("\x82", 1023), "TSCII", times(tscii_82, 1023), true},
+      // Exactly the room's size, and one byte less: the terminator needs
+      // a byte of its own (a sanitizer sees the one written past it).
+      {times("\x82", 341) + "a", "TSCII", times(tscii_82, 341) + "a", true},
+      {times("\x82", 340) + times("a", 13), "TSCII", times(tscii_82, 340) + times("a", 13), true},
+      {times("\x82", 340) + times("a", 12), "TSCII", times(tscii_82, 340) + times("a", 12), true},
       // Eight labels alike read alike, wherever the buffer ran out.
       {times("\x82\x82\x82.", 8) + "in", "TSCII", times(tscii_82 + tscii_82 + tscii_82 + ".", 8) + "in", true},
       {"x.com+AA0ACg-", "UTF-7", "x.com\r\n", true},
@@ -46,6 +51,8 @@ TEST(ReadAsUtf8, Table) {
       {"\xF8\x88\x80\x80\x80.com", "UTF-8", "", false},
       {"b\xC3\xBC" "cher", "", "", false},
       {"example.com", "NO-SUCH-CHARSET", "", false},
+      {"example.com", "x-user-defined", "", false},
+      {"b\xFC" "cher", "x-cp1252", "b\xC3\xBC" "cher", true},
       // UTF-8 is checked, not converted; a language suffix is set aside.
       {"b\xC3\xBC" "cher", "utf8*de", "b\xC3\xBC" "cher", true},
       {"b\xFC" "cher", "ISO-8859-1*de", "b\xC3\xBC" "cher", true},
@@ -77,55 +84,77 @@ TEST(ReadAsUtf8, Utf8IsTheTextItself) {
 }
 
 // A display name must be text in its label's character set, and the label
-// must keep the argument's structure; a label iconv does not know, or an
-// empty one, is not checked. The argument is `before`, the name, `after`.
-TEST(CheckNameText, Table) {
+// must keep the argument's structure; a label iconv cannot open is refused,
+// the empty label is not checked. The argument is `before`, the name,
+// `after`.
+TEST(ReadNameText, Table) {
   const struct {
     std::string before, name, after;
     const char* label;
-    bool passes;
+    failure_kind refused;  // out_of_memory: passes
+    std::string text;      // what it reads as, where it passes
   } cases[] = {
-      {"", "J\xC3\xB6rg", " <a@b>", "UTF-8", true},
-      {"", "J\xF6rg", " <a@b>", "UTF-8", false},
-      {"", "J\xF6rg", " <a@b>", "utf8", false},
-      {"", "J\xF6rg", " <a@b>", "UTF-8*fr", false},
-      {"", "\xC0\xAE", " <a@b>", "UTF-8", false},  // an overlong "."
-      {"  ", "J\xF6rg", "\t<a@b>", "ISO-8859-1", true},
-      {"", "J\xF6rg", " <a@b>", "ISO-8859-1*de", true},
-      {"", "J\xF6rg", " <a@b>", "NO-SUCH-CHARSET", true},
+      {"", "J\xC3\xB6rg", " <a@b>", "UTF-8", failure_kind::out_of_memory, "J\xC3\xB6rg"},
+      {"", "J\xF6rg", " <a@b>", "UTF-8", failure_kind::not_text, ""},
+      {"", "J\xF6rg", " <a@b>", "utf8", failure_kind::not_text, ""},
+      {"", "J\xF6rg", " <a@b>", "UTF-8*fr", failure_kind::not_text, ""},
+      {"", "\xC0\xAE", " <a@b>", "UTF-8", failure_kind::not_text, ""},  // an overlong "."
+      {"  ", "J\xF6rg", "\t<a@b>", "ISO-8859-1", failure_kind::out_of_memory, "J\xC3\xB6rg"},
+      {"", "J\xF6rg", " <a@b>", "ISO-8859-1*de", failure_kind::out_of_memory, "J\xC3\xB6rg"},
+      {"", "J\xF6rg", " <a@b>", "NO-SUCH-CHARSET", failure_kind::bad_label, ""},
+      {"", "J", " <a@b>", "NO-SUCH-CHARSET", failure_kind::bad_label, ""},
       // The whole of a long label is asked of iconv: this one is unknown,
       // and this one is UTF-7.
-      {"", "J\xF6rg", " <a@b>", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA*de", true},
-      {"", "a+AAo-b", " <a@b>", "UTF-7//////////////////////////////////////////////////////////////////*x", false},
-      {"", "J\xF6rg", " <a@b>", "", true},
-      {"", "x+AAo-y", " <a@b>", "UTF-7", false},
-      {"", "x+AAo-y", " <a@b>", "UTF-7*en", false},
-      {"", "x+AA0-y", " <a@b>", "UTF-7", false},
-      {"", "x+AOk-y", " <a@b>", "UTF-7", true},
+      {"", "J\xF6rg", " <a@b>", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA*de",
+       failure_kind::bad_label, ""},
+      {"", "a+AAo-b", " <a@b>", "UTF-7//////////////////////////////////////////////////////////////////*x",
+       failure_kind::not_text, ""},
+      {"", "J\xF6rg", " <a@b>", "", failure_kind::out_of_memory, "J\xF6rg"},
+      {"", "x+AAo-y", " <a@b>", "UTF-7", failure_kind::not_text, ""},
+      {"", "x+AAo-y", " <a@b>", "UTF-7*en", failure_kind::not_text, ""},
+      {"", "x+AA0-y", " <a@b>", "UTF-7", failure_kind::not_text, ""},
+      {"", "x+AOk-y", " <a@b>", "UTF-7", failure_kind::out_of_memory, "x\xC3\xA9y"},
       // What the splitter cannot see: "<", "@" and ">" the character set makes.
-      {"", "x+ADw-evil+AEA-attacker.example+AD4-+ACw-", " <a@b>", "UTF-7", false},
-      {"", "\xC5\x85\x4C\x85\xA5\x85\x7C\x85\xA5\x89\x93\x4B\x83\x96\x94\x6E", " <a@b>", "IBM037", false},
-      {"", "%x", " <a@b>", "IBM037", false},
-      {"", "\x82", " <a@b>", "SHIFT_JIS", false},  // the first byte of a pair, cut short
-      {"", "x\x82\xA0", " <a@b>", "SHIFT_JIS", true},
+      {"", "x+ADw-evil+AEA-attacker.example+AD4-+ACw-", " <a@b>", "UTF-7", failure_kind::not_text, ""},
+      {"", "+AEA-", " <a@b>", "UTF-7", failure_kind::not_text, ""},
+      {"", "\xC5\x85\x4C\x85\xA5\x85\x7C\x85\xA5\x89\x93\x4B\x83\x96\x94\x6E", " <a@b>", "IBM037",
+       failure_kind::not_text, ""},
+      {"", "%x", " <a@b>", "IBM037", failure_kind::not_text, ""},
+      {"", "\x82", " <a@b>", "SHIFT_JIS", failure_kind::not_text, ""},  // the first byte of a pair, cut short
+      {"", "x\x82\xA0", " <a@b>", "SHIFT_JIS", failure_kind::out_of_memory, "x\xE3\x81\x82"},
       // A second byte of "[", "\" or "]" is escaped in the word: readers decode it.
-      {"", "\x83\x5C", " <a@b>", "SHIFT_JIS", true},
-      {"", "\xB3\x5C", " <a@b>", "BIG5", true},
+      {"", "\x83\x5C", " <a@b>", "SHIFT_JIS", failure_kind::out_of_memory, "\xE3\x82\xBD"},
+      {"", "\xB3\x5C", " <a@b>", "BIG5", failure_kind::out_of_memory, "\xE8\xA8\xB1"},
       // A shift state that runs on past the name's end: ISO-2022-JP left in
       // JIS mode reads what follows as kanji.
-      {"", "\x1B$B$\"", " <a@b>", "ISO-2022-JP", false},
-      {"", "\x1B$B$\"\x1B(B", " <a@b>", "ISO-2022-JP", true},
+      {"", "\x1B$B$\"", " <a@b>", "ISO-2022-JP", failure_kind::not_text, ""},
+      {"", "\x1B$B$\"\x1B(B", " <a@b>", "ISO-2022-JP", failure_kind::out_of_memory, "\xE3\x81\x82"},
       // UTF-16 reads the "<" that ends the name as part of a character.
-      {"", "AA", "<A@b", "UTF-16BE", false},
+      {"", "AA", "<A@b", "UTF-16BE", failure_kind::not_text, ""},
+      // Labels that mail readers know and iconv does not, read by glibc's
+      // converter for them, in any case and with a language suffix.
+      {"", "\xB1\xE8", " <a@b>", "ks_c_5601-1987", failure_kind::out_of_memory, "\xEA\xB9\x80"},
+      {"", "\xB1\xE8", " <a@b>", "KS_C_5601-1987*ko", failure_kind::out_of_memory, "\xEA\xB9\x80"},
+      {"", "\xFC", " <a@b>", "x-cp1252", failure_kind::out_of_memory, "\xC3\xBC"},
+      {"", "\x82\xA0", " <a@b>", "x-sjis", failure_kind::out_of_memory, "\xE3\x81\x82"},
+      {"", "\xC3\xBC", " <a@b>", "unicode-1-1-utf-8", failure_kind::out_of_memory, "\xC3\xBC"},
+      {"", "\xFC", " <a@b>", "unicode-1-1-utf-8", failure_kind::not_text, ""},
+      // The labels the standard has and glibc cannot read.
+      {"", "x", " <a@b>", "x-user-defined", failure_kind::bad_label, ""},
+      {"", "x", " <a@b>", "hz-gb-2312", failure_kind::bad_label, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.label << ": " << testing::PrintToString(c.name));
     const std::string argument = c.before + c.name + c.after;
     const std::string_view name(argument.data() + c.before.size(), c.name.size());
-    outcome<passed> checked = check_name_text(argument, name, c.label);
-    EXPECT_EQ(static_cast<bool>(checked), c.passes);
-    if (!checked) {
-      EXPECT_EQ(checked.error().kind, failure_kind::not_text);
+    name_text_buffers room;
+    outcome<std::string_view> read = read_name_text(argument, name, c.label, room);
+    if (c.refused == failure_kind::out_of_memory) {
+      ASSERT_TRUE(read);
+      EXPECT_EQ(std::string(read.value()), c.text);
+    } else {
+      ASSERT_FALSE(read);
+      EXPECT_EQ(read.error().kind, c.refused);
     }
   }
 }
