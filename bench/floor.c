@@ -5,7 +5,8 @@
  * set (CHARSET; else the locale's codeset, with no newlocale for the C
  * locale or a locale whose name says UTF-8), checks the name (strict UTF-8;
  * in another character set, the three conversions that keep the argument's
- * structure: the name, what follows it, and the whole), escapes it for an
+ * structure: the name, what follows it, and the whole; a character set iconv
+ * cannot open, asked twice, is refused), escapes it for an
  * encoded word in a phrase, and with -c converts the domain: Libidn's
  * idna_to_ascii_lz, which reads the locale's text itself, or libidn2's
  * idn2_to_ascii_8z after an iconv conversion where the text is not UTF-8.
@@ -14,6 +15,7 @@
  * usage: velmora_floor [-c] [NAME] LOCAL DOMAIN
  *        velmora_floor -r MESSAGE       (a refusal: the message alone)
  */
+#include <errno.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -25,6 +27,22 @@
 #elif VELMORA_FLOOR_LIBIDN2
 #include <idn2.h>
 #endif
+
+/* A converter from `charset` into UTF-8, asked twice as velmora asks: the C
+ * library says EINVAL for a converter it could not load for a moment, too. */
+static iconv_t open_to_utf8(const char *charset) {
+  iconv_t cd = iconv_open("UTF-8", charset);
+  if (cd == (iconv_t)-1 && errno == EINVAL)
+    cd = iconv_open("UTF-8", charset);
+  return cd;
+}
+
+/* Writes a refusal's message and checks that it was written. */
+static int refuse(const char *message) {
+  fputs(message, stdout);
+  int written = fflush(stdout) == 0 && !ferror(stdout);
+  return fclose(stdout) == 0 && written ? 1 : 2;
+}
 
 /* Converts `length` bytes of `text` with `cd` into `out`; 0 when it could not. */
 static int convert(iconv_t cd, const char *text, size_t length, char *out, size_t size) {
@@ -71,11 +89,8 @@ static int locale_says_utf8(const char *name) {
 }
 
 int main(int argc, char **argv) {
-  if (argc == 3 && strcmp(argv[1], "-r") == 0) {
-    fputs(argv[2], stdout);
-    int written = fflush(stdout) == 0 && !ferror(stdout);
-    return fclose(stdout) == 0 && written ? 1 : 2;
-  }
+  if (argc == 3 && strcmp(argv[1], "-r") == 0)
+    return refuse(argv[2]);
   int convert_domain = argc > 1 && strcmp(argv[1], "-c") == 0;
   argv += 1 + convert_domain;
   argc -= 1 + convert_domain;
@@ -116,8 +131,10 @@ int main(int argc, char **argv) {
       char rest[2048], whole[4096], out[4096];
       snprintf(rest, sizeof rest, " <%s@%s>", local, domain);
       snprintf(whole, sizeof whole, "%s%s", name, rest);
-      iconv_t cd = iconv_open("UTF-8", charset);
-      if (cd == (iconv_t)-1 || !convert(cd, name, strlen(name), out, sizeof out) ||
+      iconv_t cd = open_to_utf8(charset);
+      if (cd == (iconv_t)-1)
+        return refuse("not valid charset");
+      if (!convert(cd, name, strlen(name), out, sizeof out) ||
           !convert(cd, rest, strlen(rest), out, sizeof out) || !convert(cd, whole, strlen(whole), out, sizeof out))
         return 1;
       iconv_close(cd);
@@ -149,7 +166,7 @@ int main(int argc, char **argv) {
     char utf8[4096];
     const char *text = domain;
     if (!names_utf8(charset)) {
-      iconv_t cd = iconv_open("UTF-8", charset);
+      iconv_t cd = open_to_utf8(charset);
       if (cd == (iconv_t)-1 || !convert(cd, domain, strlen(domain), utf8, sizeof utf8))
         return 1;
       iconv_close(cd);

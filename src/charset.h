@@ -53,10 +53,12 @@ bool names_utf8(const char* label);
 
 // A label of the WHATWG Encoding Standard's table, which browsers and mail
 // readers share, that glibc's iconv does not open under that name, and the
-// name of glibc's converter that reads the standard's encoding.
+// name of glibc's converter that reads the standard's encoding. Arrays, not
+// pointers: a table of pointers would cost the loader a relocation for
+// each on every run.
 struct label_alias {
-  const char* label;
-  const char* converter;
+  char label[20];
+  char converter[16];
 };
 extern const label_alias label_aliases[];
 extern const std::size_t label_alias_count;

@@ -57,6 +57,11 @@ outcome<converter_name> converter_for(const char* charset) {
     chosen.name = nl_langinfo(CODESET);
     return chosen;
   }
+  chosen.name = charset;
+  if (names_utf8(charset)) {
+    chosen.utf8 = true;
+    return chosen;
+  }
   std::size_t star = 0;
   while (charset[star] != '\0' && charset[star] != '*')
     ++star;
@@ -65,8 +70,6 @@ outcome<converter_name> converter_for(const char* charset) {
     chosen.utf8 = names_utf8(alias);
     return chosen;
   }
-  chosen.utf8 = names_utf8(charset);
-  chosen.name = charset;
   // What stands before the suffix is asked of iconv whole, however long.
   if (charset[star] == '*') {
     chosen.owned.reset(strndup(charset, star));

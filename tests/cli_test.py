@@ -5,7 +5,9 @@ it writes and its exit status.
 usage: cli_test.py BINARY --idna libidn|libidn2|none [--wrapper 'valgrind ...']
 """
 
+import concurrent.futures
 import os
+import random
 import unittest
 
 import harness
@@ -497,6 +499,40 @@ CASES = [
 ]
 
 
+# Code points a label may hold (UTS #46 valid, IDNA2008 PVALID, none
+# right-to-left), of one to four bytes, far apart and close together.
+LABEL_POOL = "\u00fc\u00e9\u0142\u0175\u0436\u03bb\u0e01\u1a0e\u3048\u4f8b\ud55c\U00020000"
+
+
+def generated_labels(count, seed=7):
+    """Labels made at random of ASCII letters and one to three code points
+    of LABEL_POOL, and the length of each in the form IDNA sends, by
+    Python's punycode codec: at most 63 bytes."""
+    rng = random.Random(seed)
+    labels = []
+    while len(labels) < count:
+        letters = [rng.choice("abcxyz") for _ in range(rng.randint(0, 55))]
+        for _ in range(rng.choice([1, 1, 2, 3])):
+            letters.insert(rng.randint(0, len(letters)), rng.choice(LABEL_POOL))
+        label = "".join(letters)
+        length = len(b"xn--" + label.encode("punycode"))
+        if length <= 63:
+            labels.append((label, length))
+    return labels
+
+
+def filled_domain(label, length, total):
+    """`label`, of `length` bytes as IDNA sends it, and ASCII labels after
+    it, so that the domain is `total` bytes long in the form IDNA sends."""
+    rest = total - length - 1
+    fillers = []
+    while rest > 63:
+        fillers.append("a" * 62)
+        rest -= 63
+    fillers.append("a" * rest)
+    return ".".join([label] + fillers).encode()
+
+
 class CommandLineTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -523,6 +559,21 @@ class CommandLineTest(unittest.TestCase):
                 self.assertEqual(result.stdout, out)
                 self.assertEqual(result.returncode, status)
                 self.assertEqual(result.stderr, b"")
+
+    def test_punycode_lengths(self):
+        # The length of each label's A-label, as velmora measures it, is the
+        # one Python's codec gives: each label is followed by ASCII labels
+        # that make the domain 253 bytes in the form IDNA sends, which must
+        # pass, and 254, which must not.
+        env = self.environment({})
+        runs = [(label, total, filled_domain(label, length, total))
+                for label, length in generated_labels(400) for total in (253, 254)]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=harness.processors()) as pool:
+            results = list(pool.map(lambda run: harness.run([b"a@" + run[2]], env), runs))
+        for (label, total, domain), result in zip(runs, results):
+            with self.subTest(label=label, total=total):
+                expected = (b"<a@" + domain + b">", 0) if total == 253 else (NOT_VALID_DOMAIN, 1)
+                self.assertEqual((result.stdout, result.returncode), expected)
 
     def test_converter_configurations(self):
         # A label that the user's converter configuration (GCONV_PATH) names,
