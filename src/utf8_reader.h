@@ -12,13 +12,15 @@ namespace velmora {
 
 // Room for text converted into UTF-8: four bytes for each byte of the
 // longest argument, which every single-byte and CJK set fits, and a
-// terminator; the heap for what does not fit. The room comes last, so that
-// a write past it meets what follows the buffer, not the buffer's own heap
-// pointer.
+// terminator (rounded up to a multiple of 8); the heap for what does not
+// fit. The room comes last and fills the object to its end, so that a
+// write past it is a write past the object, which a sanitizer sees.
+inline constexpr std::size_t utf8_room_bytes = (4 * max_argument_bytes + 1 + 7) / 8 * 8;
 struct utf8_buffer {
   malloced_string heap;
-  std::array<char, 4 * max_argument_bytes + 1> room;
+  std::array<char, utf8_room_bytes> room;
 };
+static_assert(sizeof(utf8_buffer) == sizeof(malloced_string) + utf8_room_bytes, "no padding after the room");
 
 // Reads `text` (terminated) in `charset` into strict UTF-8, terminated:
 // the text itself when it is UTF-8 already (see names_utf8; only checked),

@@ -31,11 +31,11 @@ TEST(ReadAsUtf8, Table) {
       {times("\xA4\xA2", 511), "EUC-JP", times("\xE3\x81\x82", 511), true},
       {times("\x82", 300), "TSCII", times(tscii_82, 300), true},
       {times("\x82", 1023), "TSCII", times(tscii_82, 1023), true},
-      // Exactly the room's size, and one byte less: the terminator needs
-      // a byte of its own (a sanitizer sees the one written past it).
-      {times("\x82", 341) + "a", "TSCII", times(tscii_82, 341) + "a", true},
-      {times("\x82", 340) + times("a", 13), "TSCII", times(tscii_82, 340) + times("a", 13), true},
-      {times("\x82", 340) + times("a", 12), "TSCII", times(tscii_82, 340) + times("a", 12), true},
+      // Text of exactly the room's 4,096 bytes, and of one byte less: the
+      // terminator needs a byte of its own (a sanitizer sees one written
+      // past the room).
+      {times("\x82", 341) + "aaaa", "TSCII", times(tscii_82, 341) + "aaaa", true},
+      {times("\x82", 341) + "aaa", "TSCII", times(tscii_82, 341) + "aaa", true},
       // Eight labels alike read alike, wherever the buffer ran out.
       {times("\x82\x82\x82.", 8) + "in", "TSCII", times(tscii_82 + tscii_82 + tscii_82 + ".", 8) + "in", true},
       {"x.com+AA0ACg-", "UTF-7", "x.com\r\n", true},
