@@ -64,7 +64,7 @@ outcome<malloced_string> convert_domain(const char* domain, const char* charset)
   // IDNA maps fullwidth "<", ">", "@" and "," to ASCII, and U+2024 and
   // others to dots; it drops some code points altogether, which can leave
   // a label empty. Any of these would name another address.
-  if (!is_converted_domain(converted, idna_label_count(utf8.value())))
+  if (!is_converted_domain(converted, idna_label_count(utf8.value()), VELMORA_IDNA_LIBIDN2))
     return failure_kind::bad_domain;
   return owned;
 }

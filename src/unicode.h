@@ -73,6 +73,11 @@ std::size_t ascii_prefix_length(std::string_view text);
 // Whether every byte of `text` is ASCII.
 bool is_ascii(std::string_view text);
 
+// The code points of strict UTF-8 `utf8` into `out`, and how many there
+// are; no_code_points when it is not strict UTF-8 or they do not fit.
+inline constexpr std::size_t no_code_points = static_cast<std::size_t>(-1);
+std::size_t decode_code_points(std::string_view utf8, char32_t* out, std::size_t capacity);
+
 // Whether `text` is UTF-8 as RFC 3629 defines it.
 bool is_strict_utf8(std::string_view text);
 

@@ -23,7 +23,8 @@ TEST(IsValidLocalPart, Table) {
       {" a ", true},
       {"\ta", true},
       {"\"john doe\"", true},
-      {"\"a,b\"", true},
+      {"\"a..b\"", true},
+      {"\"a b\"", true},
       {"\"a\\\"b\"", true},
       {"\"a\\\\b\"", true},
       {"\"tab\there\"", true},
@@ -78,6 +79,43 @@ TEST(IsValidLocalPart, Table) {
       {"a\xC2\x80" "b", false},      // U+0080, the first C1 control
       {"\"a\xC2\xA0" "b\"", false},
       {"a\xEF\xBC\xA0" "b", true},   // a fullwidth "@" is text in a local part
+      // A quoted local part that a sender dropping its quotes would split
+      // or read as a comment.
+      {"\"a,b\"", false},
+      {"\"a(b)\"", false},
+      {"\"a\\,b\"", false},
+      {"\"a)\"", false},
+      // What shows or normalises as another address: a combining mark
+      // first (it sits on the "<" or the quote), a code point NFC makes a
+      // special, format characters, private use, noncharacters, unassigned.
+      {"\xCC\xB8me", false},                // U+0338 first
+      {"\"\xCC\x80me\"", false},            // U+0300 first in quotes
+      {"e\xCC\x81mile", true},              // a mark that is not first
+      {"me.\xCD\xBE", false},               // U+037E: ";" under NFC
+      {"\"me.\xCD\xBE\"", true},            // inside quotes a ";" is text
+      {"a\xE2\x80\x8B" "b", false},         // U+200B
+      {"\xE2\x80\xAD" "forward-\xE2\x80\xAE" "reversed", false},  // U+202D, U+202E
+      {"a\xC2\xAD" "b", false},             // U+00AD
+      {"a\xEF\xBB\xBF" "b", false},         // U+FEFF
+      {"a\xE2\x81\xA6" "b", false},         // U+2066
+      {"a\xF3\xA0\x80\x81" "b", false},     // U+E0001, a tag
+      {"a\xEE\x80\x80" "b", false},         // U+E000, private use
+      {"a\xF4\x8F\xB7\xAF" "b", false},     // U+10FDEF, private use
+      {"a\xEF\xB7\x90" "b", false},         // U+FDD0, a noncharacter
+      {"a\xEF\xBF\xBF" "b", false},         // U+FFFF
+      {"a\xCD\xB8" "b", false},             // U+0378, unassigned
+      // Scripts, symbols, and the joiners where RFC 5892 takes them.
+      {"\xE0\xAE\xA4\xE0\xAE\xAE\xE0\xAE\xBF\xE0\xAE\xB4\xE0\xAF\x8D", true},  // தமிழ்
+      {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", true},                  // שלום
+      {"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", true},                  // سلام
+      {"\xF0\x9F\x98\x80", true},                                    // 😀
+      {"\xE2\x89\xA0", true},                                        // ≠
+      {"\xD8\xB9\xD9\x84\xDB\x8C\xE2\x80\x8C\xD8\xB1\xD8\xB6\xD8\xA7", true},  // علی‌رضا, ZWNJ
+      {"\xE0\xB7\x81\xE0\xB7\x8A\xE2\x80\x8D\xE0\xB6\xBB\xE0\xB7\x93", true},  // ශ්‍රී, ZWJ
+      {"\xE0\xB4\x85\xE0\xB4\xB5\xE0\xB4\xA8\xE0\xB5\x8D\xE2\x80\x8D", true},  // അവന്‍, ZWJ
+      {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9", false},    // 👨‍👩: ZWJ between emoji
+      {"\xE2\x80\x8C" "ab", false},                                  // a bare ZWNJ first
+      {"a\xE2\x80\x8D", false},                                      // a bare ZWJ
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.local_part));
@@ -121,7 +159,10 @@ TEST(IsValidDomain, Table) {
       {"[256.0.0.1]", false},
       {"[1.2.3]", false},
       {"[1.2.3.4.5]", false},
-      {"[1.2.3.04]", true},
+      {"[1.2.3.04]", false},
+      {"[010.0.0.1]", false},
+      {"[192.168.100.10]", true},
+      {"[0.0.0.0]", true},
       {"[1.2.3.0004]", false},
       {"[1..3.4]", false},
       {"[IPv6:2001:db8::1]", true},
@@ -191,7 +232,44 @@ TEST(IsValidDomain, Table) {
       {"B\xC3\x9C" "CHER.de", false},         // Ü: mapped to ü
       {"\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.\xD1\x80\xD1\x84", true},  // пример.рф
       {"\xE4\xBE\x8B\xE3\x81\x88.\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88", true},      // 例え.テスト
-      {"i\xE2\x9D\xA4.ws", true},            // i❤.ws
+      // IDNA2008's label rules, on the label in NFC with ASCII letters
+      // in lower case.
+      {"col\xC2\xB7lecci\xC3\xB3.cat", true},                          // col·lecció
+      {"\xE3\x82\xA2\xE3\x83\xBB\xE3\x82\xA4.jp", true},           // ア・イ
+      {"\xD9\x85\xD8\xAB\xD8\xA7\xD9\x84.\xD8\xA5\xD8\xAE\xD8\xAA\xD8\xA8\xD8\xA7\xD8\xB1", true},  // مثال.إختبار
+      {"\xD7\x93\xD7\x95\xD7\x92\xD7\x9E\xD7\x94.\xD7\x98\xD7\xA2\xD7\xA1\xD7\x98", true},  // דוגמה.טעסט
+      {"\xE0\xAE\x87\xE0\xAE\xA8\xE0\xAF\x8D\xE0\xAE\xA4\xE0\xAE\xBF\xE0\xAE\xAF\xE0\xAE\xBE.in", true},  // இந்தியா
+      {"B\xC3\xBC" "cher.example", true},
+      {"bu\xCC\x88" "cher.example", true},  // NFD: a sender sends its NFC
+      {"i\xE2\x9D\xA4.ws", false},          // i❤: UTS #46 keeps ❤, IDNA2008 does not
+      {"a\xE2\x98\x83.example", false},      // ☃
+      {"\xF0\x9F\x98\x80.example", false},  // 😀
+      {"\xC2\xA9.example", false},            // ©
+      {"x\xD9\x80.example", false},           // U+0640, tatweel
+      {"a\xC2\xB7" "b.example", false},       // · outside l·l
+      {"\xE3\x83\xBB.jp", false},            // ・ with no kana or Han
+      {"a\xE3\x83\xBB" "b.jp", false},
+      {"a\xD7\xB3.example", false},           // ׳ after a letter that is not Hebrew
+      {"\xD9\xA0\xDB\xB0.example", false},  // Arabic-Indic and extended digits mixed
+      {"1\xD7\x90.example", false},           // 1א: Bidi rule
+      {"\xD7\x90" "a.example", false},        // אa
+      {"\xCC\x81" "a.example", false},        // a combining mark first
+      {"xn--\xC3\xBC.example", false},        // "--" in places 3 and 4
+      // ASCII labels with "--" in places 3 and 4: true A-labels only.
+      {"ab--c.example", false},
+      {"r3---sn-abc.example.com", false},
+      {"XN--BCHER-KVA.example", true},
+      {"xn--n3h.example", true},               // ☃, which IDNA2003 allows
+      {"xn--0.tld", false},
+      {"xn--zz.tld", false},
+      {"xn--a.tld", false},
+      {"xn--abc.tld", false},                  // three C1 controls
+      {"xn--bcher.tld", true},                 // ≆≎≈
+      {"xn--ab-.tld", false},                  // no code point above U+007F
+      {"xn--.tld", false},
+      {"xn--tda.tld", true},                   // ü
+      {"xn---tda.tld", false},                 // ü too, but not written as it encodes
+      {"xn--u-ccb.tld", false},                // u and U+0308: not NFC
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.domain));
@@ -206,6 +284,7 @@ TEST(IsConvertedDomain, Table) {
     std::string ascii;
     std::size_t labels;
     bool valid;
+    bool valid_idna2008 = valid;  // where the A-labels must be IDNA2008's
   } cases[] = {
       {"xn--bcher-kva.example", 2, true},
       {"a.b.c.d", 4, true},
@@ -227,10 +306,17 @@ TEST(IsConvertedDomain, Table) {
       {"x.com\r\nbcc: victim@evil.com", 3, false},
       {"[192.0.2.1]", 4, false},
       {"b\xC3\xBC" "cher", 1, false},
+      // True A-labels only, and IDNA2008's where asked.
+      {"xn--abc.example", 2, false},
+      {"r3---sn-abc.example", 2, false},
+      {"xn--n3h.com", 2, true, false},  // ☃
+      {"xn--uba.c", 2, true, false},    // ·
+      {"XN--BCHER-KVA.example", 2, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.ascii));
-    EXPECT_EQ(is_converted_domain(c.ascii, c.labels), c.valid);
+    EXPECT_EQ(is_converted_domain(c.ascii, c.labels, false), c.valid);
+    EXPECT_EQ(is_converted_domain(c.ascii, c.labels, true), c.valid_idna2008);
   }
 }
 

@@ -340,8 +340,10 @@ class AllocationFailureTest(unittest.TestCase):
 
     def test_address_space_limits(self):
         # Address space limited, in steps, from where the program cannot
-        # even be loaded to where it runs as usual: a module that cannot be
-        # mapped is never taken for a character set iconv does not know.
+        # even be loaded to where it runs as usual: the normal result,
+        # nothing, or, where a converter's module could not be mapped
+        # (which glibc reports as a character set it does not know), the
+        # refusal of a name or domain it could not read; never a result.
         cases = [([b"\x1b$B0! <a@b>"], {"CHARSET": "ISO-2022-JP"}),
                  ([b"J\xf6rg <j@x.de>"], {"CHARSET": "ISO-8859-1"}),
                  ([b"n\xe9 <a@b>"], {"CHARSET": "X-NO-SUCH-CHARSET"}),
@@ -364,7 +366,8 @@ class AllocationFailureTest(unittest.TestCase):
             loaded += 1
             normal = normals[tuple(args)]
             with self.subTest(args=args, limit=limit):
-                self.assertIn((result.stdout, result.returncode), [(normal.stdout, normal.returncode), (b"", 1)])
+                self.assertIn((result.stdout, result.returncode),
+                              [(normal.stdout, normal.returncode), (b"", 1)] + [(message, 1) for message in UNREADABLE])
                 self.assertEqual(result.stderr, b"")
         self.assertGreater(loaded, 0)
 

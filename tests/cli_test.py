@@ -133,7 +133,7 @@ SYNTAX = [
     ([b"a..b@docomo.ne.jp"], b"<a..b@docomo.ne.jp>"),
     ([b".a.@x.de"], b"<.a.@x.de>"),
     ([b'"john doe"@x.de'], b'<"john doe"@x.de>'),
-    ([b'n <"a,b"@x.de>'], b'=?UTF-8?Q?n?= <"a,b"@x.de>'),
+    ([b'n <"a b"@x.de>'], b'=?UTF-8?Q?n?= <"a b"@x.de>'),
     ([b'"a\\"b"@x.de'], b'<"a\\"b"@x.de>'),
     ([b"a@[192.0.2.1]"], b"<a@[192.0.2.1]>"),
     ([b"-c", b"<user@[IPv6:2001:db8::1]>"], b"<user@[IPv6:2001:db8::1]>"),
@@ -318,7 +318,7 @@ SENDERS = [
     # Everyday domains as written, which IDNA sends as they are.
     *[Case([("j@%s" % domain).encode()], ("<j@%s>" % domain).encode()) for domain in [
         "b\u00fccher.example", "\u043f\u0440\u0438\u043c\u0435\u0440.\u0440\u0444",
-        "\u4f8b\u3048.\u30c6\u30b9\u30c8", "i\u2764.ws"]],
+        "\u4f8b\u3048.\u30c6\u30b9\u30c8"]],
     Case([b"a.b.@ezweb.ne.jp"], b"<a.b.@ezweb.ne.jp>"),
 ]
 
@@ -480,13 +480,14 @@ CASES = [
          env={"CHARSET": "NO-SUCH-CHARSET"}, idn2=(ICONV_FAIL, 1), noidn=(b"<a@b\xc3\xbccher.example>", 0)),
     Case([b"-c", b"a@" + b"x" * 63 + b".example"], b"<a@" + b"x" * 63 + b".example>"),
     Case([b"-c", b"a@b..example"], TOO_LARGE, 1, idn2=(NOT_VALID_DOMAIN, 1), noidn=AS_WITHOUT_C),
-    # IDNA2008 checks that an ACE label decodes to a valid label.
-    Case([b"-c", b"a@xn--abc.example"], b"<a@xn--abc.example>",
+    # IDNA2008 checks that an ACE label decodes to a valid label; IDNA2003
+    # passes it on, and velmora refuses one that is no true A-label.
+    Case([b"-c", b"a@xn--abc.example"], NOT_VALID_DOMAIN, 1,
          idn2=(b"ToASCII() failed (-313): domain label has character forbidden in non-transitional mode (TR46)\n", 1)),
     Case([b"-c", b"a@xn--b\xc3\xbccher.example"],
          b"ToASCII() failed (8): Input already contain ACE prefix ('xn--')\n", 1,
          idn2=(b"ToASCII() failed (-202): string contains invalid punycode data\n", 1),
-         noidn=(b"<a@xn--b\xc3\xbccher.example>", 0)),
+         noidn=(NOT_VALID_DOMAIN, 1)),
     # What the conversion makes of the domain must be a domain of dot-atom
     # characters: IDNA maps fullwidth ">" "<" "@" "," to ASCII, and a
     # character set can decode to a line break.
