@@ -323,6 +323,94 @@ SENDERS = [
 ]
 
 
+def word_of(name, charset="UTF-8"):
+    """The encoded word of the name `name` (text) in UTF-8: letters,
+    digits and "!*+-/" raw, a space "_", every other byte "=XX"."""
+    written = b"".join(b"_" if b == 0x20 else bytes([b]) if chr(b).isalnum() and b < 0x80 or bytes([b]) in
+                       [bytes([r]) for r in RAW_IN_NAME] else b"=%02X" % b for b in name.encode())
+    return b"=?" + charset.encode() + b"?Q?" + written + b"?= "
+
+
+# What shows, normalises or is sent as another address: each refused in
+# every build, with beside it what must still pass.
+LOCAL_PARTS = [
+    # A combining mark first sits on the "<" or the quote before it.
+    ("<\u0338me@example.com>", NOT_VALID_LOCAL_PART),
+    ('"\u0300me"@x.de', NOT_VALID_LOCAL_PART),
+    ("e\u0301mile@x.de", None),
+    # U+037E is ";" under NFC; inside quotes it is text.
+    ("me.\u037e@example.com", NOT_VALID_LOCAL_PART),
+    # Format characters, private use, noncharacters, unassigned code points.
+    *[("a%sb@x.de" % c, NOT_VALID_LOCAL_PART) for c in
+      ["\u200b", "\u00ad", "\ufeff", "\u2066", "\u2069", "\U000e0041", "\ue000", "\U0010fdef", "\ufdd0", "\uffff",
+       "\u0378"]],
+    ("\u202dforward-\u202ereversed@test", NOT_VALID_LOCAL_PART),
+    # Scripts, symbols, and the joiners where RFC 5892 takes them.
+    *[(local + "@x.de", None) for local in
+      ["\u0ba4\u0bae\u0bbf\u0bb4\u0bcd", "\u05e9\u05dc\u05d5\u05dd", "\u0633\u0644\u0627\u0645", "\U0001f600",
+       "\u2260", "\u0639\u0644\u06cc\u200c\u0631\u0636\u0627", "\u0dc1\u0dca\u200d\u0dbb\u0dd3",
+       "\u0d05\u0d35\u0d28\u0d4d\u200d"]],
+    ("\U0001f468\u200d\U0001f469@x.de", NOT_VALID_LOCAL_PART),
+    ("\u200cab@x.de", NOT_VALID_LOCAL_PART),
+    # Quoted local parts that a sender dropping the quotes splits.
+    ('"a,b"@c.de', NOT_VALID_LOCAL_PART),
+    ('"a(b)"@c.de', NOT_VALID_LOCAL_PART),
+    ('"a..b"@docomo.ne.jp', None),
+    ('"a b"@x.de', None),
+    ('"a\\"b"@x.de', None),
+]
+
+# Domains as written (without -c, and in the build without IDNA support):
+# IDNA2008's labels, true A-labels, IPv4 literals without leading zeros.
+DOMAINS = [
+    *[(domain, NOT_VALID_DOMAIN) for domain in [
+        "\u2603.example", "i\u2764.ws", "\U0001f600.example", "\u00a9.example", "\u3031.example", "\u303b.example",
+        "a\u2044b.example", "a\u2215b.example", "x\u0640y.example", "\u07fa.example",
+        "a\u00b7b.example", "\u30fb.jp", "a\u30fbb.jp", "a\u05f3.example", "\u0660\u06f0.example",
+        "1\u05d0.example", "\u05d0a.example", "\u0301a.example", "ab--c.example", "xn--\u00fc.example",
+        "xn--0.tld", "xn--zz.tld", "xn--a.tld", "xn--abc.tld", "r3---sn-abc.example.com", "[010.0.0.1]",
+        "[192.168.0.01]"]],
+    *[(domain, None) for domain in [
+        "col\u00b7lecci\u00f3.cat", "\u30a2\u30fb\u30a4.jp", "\u0645\u062b\u0627\u0644.\u0625\u062e\u062a\u0628\u0627\u0631",
+        "\u05d3\u05d5\u05d2\u05de\u05d4.\u05d8\u05e2\u05e1\u05d8", "\u0b87\u0ba8\u0bcd\u0ba4\u0bbf\u0baf\u0bbe.in",
+        "B\u00fccher.example", "bu\u0308cher.example", "xn--bcher-kva.example", "XN--BCHER-KVA.example",
+        "xn--n3h.example", "[0.0.0.0]", "[192.168.100.10]"]],
+]
+
+
+def address_case(address, refusal, args=()):
+    """The Case of a bare address: written as given, or refused."""
+    data = address.encode()
+    if refusal is None:
+        bracketed = data if data.startswith(b"<") else b"<" + data + b">"
+        return Case([*args, data], bracketed)
+    return Case([*args, data], refusal, 1)
+
+
+# With -c, the labels RFC 5892's context rules refuse: IDNA2003 converts
+# them (and its A-labels are true ones), IDNA2008 must refuse them, where
+# libidn2 2.3.3 does not.
+CONTEXTS = [
+    ("\u00b7", b"xn--uba"), ("a\u00b7b", b"xn--ab-0ea"), ("\u30fb", b"xn--vek"), ("a\u30fbb", b"xn--ab-3n4a"),
+    ("\u05f3", b"xn--4eb"), ("\u03b1\u0375", b"xn--wva3j"),
+]
+
+# A name whose encoded word's shape hides behind code points that readers
+# drop (soft hyphen, zero-width space, bidi controls), under UTF-8, the
+# empty label and another character set; and a name that holds them
+# otherwise, which passes.
+HIDDEN_WORDS = [
+    Case(["=\u00ad?a?q?b?\u00ad= <u@x>".encode()], NOT_VALID_DISPLAY_NAME, 1),
+    Case(["=\u200b?a?q?b?\u202e= <u@x>".encode()], NOT_VALID_DISPLAY_NAME, 1),
+    Case(["=\ufeff?a?q?b?\u2060= <u@x>".encode()], NOT_VALID_DISPLAY_NAME, 1),
+    Case(["=\u00ad?a?q?b?\u00ad= <u@x>".encode()], NOT_VALID_DISPLAY_NAME, 1, env={"CHARSET": ""}),
+    Case([b"=\xad?a?q?b?\xad= <u@x>"], NOT_VALID_DISPLAY_NAME, 1, env={"CHARSET": "ISO-8859-1"}),
+    Case(["a\u00adb=?c <u@x>".encode()], word_of("a\u00adb=?c") + b"<u@x>"),
+    Case(["\u0639\u0644\u06cc\u200c\u0631\u0636\u0627 <u@x>".encode()],
+         word_of("\u0639\u0644\u06cc\u200c\u0631\u0636\u0627") + b"<u@x>"),
+]
+
+
 # With CHARSET unset, the locale's name as POSIX orders the variables
 # (LC_ALL, LC_CTYPE, LANG, the first set and not empty) gives the label:
 # a name whose codeset says UTF-8, in any spelling, with or without a
@@ -497,6 +585,13 @@ CASES = [
     *[syntax(*row) for row in SYNTAX],
     *[name(*row) for row in NAMES],
     *[locale_name(*row) for row in LOCALE_NAMES],
+    *[address_case(*row) for row in LOCAL_PARTS],
+    *[address_case("u@" + domain, refusal) for domain, refusal in DOMAINS],
+    # With -c a domain is converted, but a literal.
+    *[address_case("u@" + domain, refusal, [b"-c"]) for domain, refusal in DOMAINS if domain.startswith("[")],
+    *[Case([b"-c", ("u@%s.c" % label).encode()], b"<u@" + a_label + b".c>", idn2=(NOT_VALID_DOMAIN, 1),
+           noidn=AS_WITHOUT_C) for label, a_label in CONTEXTS],
+    *HIDDEN_WORDS,
 ]
 
 

@@ -12,9 +12,19 @@ as exactly one address:
   local part and domain aside;
 - its display name, decoded (Python's decode_header), must be the name as
   given;
-- and a domain written as given (not converted) must be the one a sender
+- a domain written as given (not converted) must be the one a sender
   that applies IDNA sends: unchanged by UTS #46 processing and IDNA2003's
-  nameprep.
+  nameprep;
+- and what a careful validator checks must hold: each label written as
+  given an IDNA2008 label (Python's idna.core.check_label on its NFC, ASCII
+  letters in lower case), each label with "--" in its third and fourth
+  places a true A-label (the libidn2 build's converted ones IDNA2008's, by
+  idna.decode), a local part without code points of General_Category C
+  (but the joiners where idna.core.valid_contextj takes them), a combining
+  mark first, or a special under NFC outside quotes, a quoted local part
+  without "," "(" ")", IPv4 literals without leading zeros, and a decoded
+  name that holds no encoded word once its default-ignorable code points
+  are dropped.
 The exim verdicts run with --reader exim, as a test of their own: where
 exim is missing, that test alone reports a skip, never a pass.
 
@@ -32,12 +42,16 @@ import unittest
 from email.header import decode_header
 
 import idna
+import idna.core
+import unicodedata
 
 import harness
+import unicode_tables_test
 
 SPECIALS = [b"<", b"@", b">", b",", b'"', b"(", b")", b";", b":", b"\\", b"[", b"]", b".", b" ", b"\t",
             b"-", b"_", b"+", b"=?", b"?=", b'\\"', b"\\?", b"=\\?",
-            *(c.encode() for c in "\u3002\u00ad\u2024\uff20\uff0e\uff1d\uff1e\uff0c\u3000\u00a0\u2028\u0085")]
+            *(c.encode() for c in "\u3002\u00ad\u2024\uff20\uff0e\uff1d\uff1e\uff0c\u3000\u00a0\u2028\u0085"
+                                  "\u200b\u202e\ufeff\u0338\u037e\u0300")]
 WORDS = [b"a", b"bob", b"x.com", b"b.c", b"Eve", "\u00f6".encode(), "J\u00f6rg".encode(),
          "\u00e9t\u00e9".encode(), b"xn--bcher-kva", b"192.0.2.1", b"IPv6:2001:db8::1", b"utf-8?q?x"]
 # What a sender's IDNA maps, drops or reads another way: fullwidth,
@@ -45,7 +59,14 @@ WORDS = [b"a", b"bob", b"x.com", b"b.c", b"Eve", "\u00f6".encode(), "J\u00f6rg".
 IDNA_WORDS = [*(c.encode() for c in ["\uff41", "\u00df", "\u03c2", "\u200d", "\u200c", "\u00c9t\u00c9",
                                 "B\u00dcCHER", "\ufb01", "\u2163", "\U0001d41a", "\u00ad", "\u0130",
                                 "\u4f8b\u3048", "\u043f\u0440\u0438"]),
-         b"[192.0.2.1]", b"[IPv6:::1]", b"256.1.1.1", b"IPv6:", b"ipv6:::1"]
+         b"[192.0.2.1]", b"[IPv6:::1]", b"256.1.1.1", b"IPv6:", b"ipv6:::1",
+         # What IDNA2008 and careful validators refuse: symbols UTS #46
+         # keeps, context and Bidi rules, reserved and false A-labels,
+         # octal-looking literals, private use, noncharacters, joiners.
+         *(c.encode() for c in ["\u2603", "i\u2764", "\u00b7", "l\u00b7l", "\u30fb", "\u30a2\u30fb", "\u05f3",
+                                "\u05d0", "1\u05d0", "\u0301", "\ue000", "\ufdd0", "\u200c", "\u0639\u200c\u0631",
+                                "\U0001f600"]),
+         b"ab--c", b"xn--zz", b"xn--abc", b"xn--n3h", b"r3---sn", b"010.0.0.1", b"[010.0.0.1]"]
 AFTER = [b">", b"", b"> x", b">, b@c.de", b">  \t", b">\r\nBcc: v@w", b"> <c@d>"]
 
 # Names in other character sets than UTF-8, each text in its own set;
@@ -118,6 +139,96 @@ def decoded_name(word):
     """The encoded word decoded, as a mail reader shows it."""
     return "".join(text if isinstance(text, str) else text.decode(charset or "ascii")
                    for text, charset in decode_header(word.decode("ascii")))
+
+
+def is_true_a_label(label):
+    """An ASCII label with "--" in places 3 and 4 that is an A-label:
+    "xn--" and Punycode of a label with a code point above U+007F, in NFC,
+    of code points UTS #46 takes as valid or deviation, that encodes back
+    to the same text."""
+    if not label.lower().startswith("xn--"):
+        return False
+    try:
+        decoded = label.lower()[4:].encode("ascii").decode("punycode")
+    except UnicodeError:
+        return False
+    return (any(ord(c) > 0x7F for c in decoded) and unicodedata.normalize("NFC", decoded) == decoded
+            and all(ord(c) < 0x80 or uts46_status(c) in ("V", "D") for c in decoded)
+            and decoded.encode("punycode").decode("ascii") == label.lower()[4:])
+
+
+UTS46_ROWS = unicode_tables_test.uts46_rows()
+
+
+def uts46_status(character):
+    """The UTS #46 status letter of one code point, from the idna package's data."""
+    rows = UTS46_ROWS
+    cp = ord(character)
+    low, high = 0, len(rows) - 1
+    while low < high:
+        middle = (low + high + 1) // 2
+        if rows[middle][0] <= cp:
+            low = middle
+        else:
+            high = middle - 1
+    return rows[low][1]
+
+
+def domain_faults(domain, converted):
+    """What a careful validator finds wrong with a domain velmora wrote."""
+    faults = []
+    if domain.startswith("["):
+        inside = domain[1:-1]
+        if not inside.lower().startswith("ipv6:"):
+            faults += ["leading zero in %s" % inside for part in inside.split(".") if len(part) > 1 and part[0] == "0"]
+        return faults
+    for label in domain.split("."):
+        if label.isascii():
+            if label[2:4] == "--" and not is_true_a_label(label):
+                faults.append("%s is no true A-label" % label)
+            if converted and harness.options.idna == "libidn2" and label.lower().startswith("xn--"):
+                try:
+                    idna.decode(label)
+                except idna.IDNAError as error:
+                    faults.append("%s: %s" % (label, error))
+            continue
+        if converted:
+            faults.append("%s is not ASCII after the conversion" % label)
+            continue
+        normal = unicodedata.normalize("NFC", "".join(c.lower() if c.isascii() else c for c in label))
+        try:
+            idna.core.check_label(normal)
+        except idna.IDNAError as error:
+            faults.append("%s: %s" % (label, error))
+    return faults
+
+
+def local_part_faults(local):
+    """What a careful validator finds wrong with a local part velmora wrote:
+    email-validator's unsafe code points (General_Category C, but the
+    joiners where RFC 5892 takes them), a combining mark first, outside
+    quotes a special that NFC makes, inside them "," "(" ")"."""
+    quoted = local.startswith('"')
+    text = local
+    if quoted:
+        text, inside, i = "", local[1:-1], 0
+        while i < len(inside):
+            if inside[i] == "\\":
+                i += 1
+            text += inside[i]
+            i += 1
+        if set(text) & set(",()"):
+            return ["quoted local part holds one of ,()"]
+    faults = []
+    if text and unicodedata.category(text[0])[0] == "M":
+        faults.append("begins with a combining mark")
+    for position, c in enumerate(text):
+        if ord(c) > 0x7F and unicodedata.category(c)[0] == "C" and not (
+                c in "\u200c\u200d" and idna.core.valid_contextj(text, position)):
+            faults.append("unsafe U+%04X" % ord(c))
+    if not quoted and set(unicodedata.normalize("NFC", text)) - set(text) & set('()<>[]:;@\\,." '):
+        faults.append("NFC makes a special")
+    return faults
 
 
 def utf8_runs():
@@ -220,6 +331,28 @@ class ReadersTest(unittest.TestCase):
                 self.assertEqual(idna.uts46_remap(domain, std3_rules=True, transitional=False), expected)
                 self.assertEqual(".".join(encodings.idna.nameprep(label) for label in domain.split(".")), expected)
         return checked
+
+    def judge_by_validators(self, accepted):
+        """What a careful validator checks holds of every accepted result
+        (see the module's description)."""
+        checked = 0
+        for options, arg, charset, out in accepted:
+            word, local, domain = pieces(out)
+            with self.subTest(args=options + [arg], charset=charset, out=out):
+                converted = bool(options) and harness.options.idna != "none"
+                self.assertEqual(domain_faults(domain.strip(b" \t").decode("utf-8"), converted), [])
+                self.assertEqual(local_part_faults(local.strip(b" \t").decode("utf-8")), [])
+                if word is not None:
+                    name = "".join(c for c in decoded_name(word) if not unicode_tables_test.is_default_ignorable(ord(c)))
+                    self.assertFalse("=?" in name and "?=" in name[name.index("=?") + 2:], name)
+                checked += 1
+        return checked
+
+    def test_utf8_arguments_by_validators(self):
+        self.assertGreater(self.judge_by_validators(self.utf8_accepted), 0)
+
+    def test_names_in_other_character_sets_by_validators(self):
+        self.judge_by_validators(self.named_accepted)
 
     def test_utf8_arguments_by_senders_idna(self):
         self.assertGreater(self.judge_by_senders_idna(self.utf8_accepted), 0)

@@ -231,8 +231,18 @@ class PackageTest(unittest.TestCase):
         result = subprocess.run(["lintian", "--display-info", "--pedantic", "--display-experimental", self.changes],
                                 capture_output=True, text=True, check=False, env=C_LOCALE)
         print(result.stdout, end="", file=sys.stderr)
+        # A lintian older than the package's Standards-Version (bookworm's,
+        # which knows policy 4.6.2) says so, and asks for the Priority field
+        # that policy 4.7.3 made redundant: those two only, and only from it.
+        older_lintian = any(line.split()[2] == "newer-standards-version" for line in result.stdout.splitlines()
+                            if line.startswith("W: "))
+        allowed = {"initial-upload-closes-no-bugs"}
+        if older_lintian:
+            allowed |= {"newer-standards-version", "recommended-field"}
         failing = [line for line in result.stdout.splitlines() if line.startswith(("E: ", "W: "))
-                   and line.split()[2] != "initial-upload-closes-no-bugs"]
+                   and (line.split()[2] not in allowed
+                        or (line.split()[2] == "recommended-field" and not line.rstrip().endswith("Priority")
+                            and "Priority [" not in line))]
         self.assertEqual((failing, result.returncode), ([], 0), result.stderr)
 
     def test_each_package(self):

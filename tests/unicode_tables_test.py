@@ -92,7 +92,7 @@ def nfc_ascii_specials():
             and SPECIALS & set(unicodedata.normalize("NFC", chr(cp)))}
 
 
-def default_ignorable():
+def is_default_ignorable(cp):
     """DerivedCoreProperties.txt derives Default_Ignorable_Code_Point as
     Other_Default_Ignorable_Code_Point + Cf + Variation_Selector, less
     White_Space, the interlinear annotation characters (U+FFF9..U+FFFB), the
@@ -105,19 +105,20 @@ def default_ignorable():
     prepended mark), and Other_Default_Ignorable_Code_Point's others as
     PropList.txt lists them: U+034F, U+17B4, U+17B5, and the unassigned
     U+2065, U+FFF0..U+FFF8 and code points of U+E0000..U+E0FFF."""
-    points = set()
-    for cp in ALL_ABOVE_ASCII:
-        name = unicodedata.name(chr(cp), "")
-        if category(cp) == "Cf" or "VARIATION SELECTOR" in name or ("HANGUL" in name and "FILLER" in name):
-            points.add(cp)
-    points |= {0x034F, 0x17B4, 0x17B5, 0x2065, *range(0xFFF0, 0xFFF9)}
-    points |= {cp for cp in range(0xE0000, 0xE1000) if category(cp) == "Cn"}
-    egyptian = {cp for cp in range(0x13430, 0x13440) if category(cp) == "Cf"}
-    prepended = {cp for cp in range(0x0600, 0x0900) if category(cp) == "Cf" and cp != 0x061C}
-    prepended |= {cp for cp in range(0x110B0, 0x110D0) if category(cp) == "Cf"}
-    interlinear = {0xFFF9, 0xFFFA, 0xFFFB}
-    white = {cp for cp in points if chr(cp).isspace()}
-    return points - egyptian - prepended - interlinear - white
+    if cp < 0x80 or chr(cp).isspace() or 0xFFF9 <= cp <= 0xFFFB:
+        return False
+    cat = category(cp)
+    if cat == "Cf" and (0x13430 <= cp <= 0x1343F or (0x0600 <= cp <= 0x08FF and cp != 0x061C)
+                        or 0x110B0 <= cp <= 0x110CF):
+        return False
+    name = unicodedata.name(chr(cp), "")
+    return (cat == "Cf" or "VARIATION SELECTOR" in name or ("HANGUL" in name and "FILLER" in name)
+            or cp in (0x034F, 0x17B4, 0x17B5, 0x2065) or 0xFFF0 <= cp <= 0xFFF8
+            or (0xE0000 <= cp <= 0xE0FFF and cat == "Cn"))
+
+
+def default_ignorable():
+    return {cp for cp in ALL_ABOVE_ASCII if is_default_ignorable(cp)}
 
 
 def idna2008_class(name):
