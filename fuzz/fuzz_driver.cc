@@ -15,6 +15,7 @@
 #include <punycode.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 
 #include "charset.h"
 #include "driver.h"
+#include "unicode_data.h"
 #include "invariants.h"
 
 namespace {
@@ -107,29 +109,6 @@ bool has_word_shape(std::string_view text) {
   return open != std::string_view::npos && text.find("?=", open + 2) != std::string_view::npos;
 }
 
-// A user as one address holds it: atext and dots, or one quoted string of
-// at least one byte with no bare control byte, '"' or '\\'; no encoded
-// word's shape, even with the quoted pairs read.
-bool is_one_user(std::string_view local) {
-  local = without_blanks(local);
-  if (local.empty() || has_word_shape(local) || !is_text_utf8(local))
-    return false;
-  if (local.front() != '"')
-    return std::all_of(local.begin(), local.end(), [](char c) { return c == '.' || is_atext(c, true); });
-  if (local.size() < 3 || local.back() != '"')
-    return false;
-  std::string unquoted;
-  for (std::size_t i = 1; i + 1 < local.size(); ++i) {
-    const unsigned char b = static_cast<unsigned char>(local[i]);
-    if (b == '\\')
-      ++i;
-    else if (b == '"' || (b < 0x20 && b != '\t') || b == 0x7F)
-      return false;
-    unquoted += local[i];
-  }
-  return !has_word_shape(unquoted);
-}
-
 // The code points of UTF-8 text (already known to be strict).
 std::vector<char32_t> code_points(std::string_view text) {
   std::vector<char32_t> points;
@@ -143,6 +122,58 @@ std::vector<char32_t> code_points(std::string_view text) {
     i += length;
   }
   return points;
+}
+
+// Velmora's Unicode tables, which the tables test holds to Python's data;
+// the rules that read them are this target's own.
+bool in(const velmora::code_point_range* table, std::size_t count, char32_t cp) {
+  return velmora::in_table(table, count, cp);
+}
+#define VELMORA_IN(table, cp) in(velmora::table, velmora::table##_count, cp)
+
+// The text of a local part reads as it shows: no code point above U+007F of
+// General_Category C but a zero-width joiner that has a code point above
+// U+007F before it, no combining mark first, and, outside quotes, none that
+// NFC makes a special.
+bool is_shown_as_written(std::string_view text, bool quoted) {
+  const std::vector<char32_t> points = code_points(text);
+  if (!points.empty() && VELMORA_IN(combining_marks, points[0]))
+    return false;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const char32_t cp = points[i];
+    if (cp < 0x80)
+      continue;
+    const bool joiner = (cp == 0x200C || cp == 0x200D) && i > 0 && points[i - 1] >= 0x80;
+    if ((VELMORA_IN(general_category_c, cp) && !joiner) || (!quoted && VELMORA_IN(nfc_ascii_specials, cp)))
+      return false;
+  }
+  return true;
+}
+
+// A user as one address holds it: atext and dots, or one quoted string of
+// at least one byte with no bare control byte, '"' or '\\'; no encoded
+// word's shape, even with the quoted pairs read.
+bool is_one_user(std::string_view local) {
+  local = without_blanks(local);
+  if (local.empty() || has_word_shape(local) || !is_text_utf8(local))
+    return false;
+  if (local.front() != '"')
+    return std::all_of(local.begin(), local.end(), [](char c) { return c == '.' || is_atext(c, true); }) &&
+           is_shown_as_written(local, false);
+  if (local.size() < 3 || local.back() != '"')
+    return false;
+  std::string unquoted;
+  for (std::size_t i = 1; i + 1 < local.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(local[i]);
+    if (b == '\\')
+      ++i;
+    else if (b == '"' || (b < 0x20 && b != '\t') || b == 0x7F)
+      return false;
+    unquoted += local[i];
+  }
+  // A sender that drops the quotes must not find two addresses or a comment.
+  return !has_word_shape(unquoted) && unquoted.find_first_of(",()") == std::string::npos &&
+         is_shown_as_written(unquoted, true);
 }
 
 // Some code points a sender's IDNA would send as another or drop: upper
@@ -177,11 +208,62 @@ bool is_address_literal(std::string_view inside) {
     const std::size_t dot = std::min(text.find('.', start), text.size());
     const std::string part = text.substr(start, dot - start);
     if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoi(part) > 255)
+        std::stoi(part) > 255 || (part.size() > 1 && part[0] == '0'))
       return false;
     start = dot + 1;
   }
   return parts == 4;
+}
+
+// The code points a Punycode label decodes to, by Libidn's own decoder; an
+// empty vector where it is none.
+std::vector<char32_t> punycode_decoded(std::string_view punycode) {
+  std::vector<punycode_uint> output(64);
+  std::size_t length = output.size();
+  if (punycode_decode(punycode.size(), punycode.data(), &length, output.data(), nullptr) != punycode_success)
+    return {};
+  return {output.begin(), output.begin() + length};
+}
+
+// A label's code points are IDNA2008's: PVALID or a context rule's (whose
+// contexts are not checked here), and no combining mark first.
+bool is_idna2008_code_points(const std::vector<char32_t>& points) {
+  if (points.empty() || VELMORA_IN(combining_marks, points[0]))
+    return false;
+  return std::all_of(points.begin(), points.end(), [](char32_t cp) {
+    return cp < 0x80 || VELMORA_IN(idna2008_pvalid, cp) || VELMORA_IN(idna2008_contextj, cp) ||
+           VELMORA_IN(idna2008_contexto, cp);
+  });
+}
+
+// A label a sender sends as written: one of UTF-8 text of IDNA2008's code
+// points without "--" in places 3 and 4; an ASCII one with "--" there only
+// as "xn--" and Punycode of text with a code point above U+007F that
+// encodes back to it (and, from the IDNA2008 build's conversion, of
+// IDNA2008's code points).
+bool is_sendable_label(std::string_view label, bool converted) {
+  const bool ascii = std::none_of(label.begin(), label.end(), [](char c) { return c & 0x80; });
+  if (!ascii) {
+    const std::vector<char32_t> points = code_points(label);
+    return is_idna2008_code_points(points) && !(points.size() >= 4 && points[2] == '-' && points[3] == '-');
+  }
+  if (label.size() < 4 || label[2] != '-' || label[3] != '-')
+    return true;
+  std::string lower(label);
+  for (char& c : lower)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.rfind("xn--", 0) != 0)
+    return false;
+  const std::vector<char32_t> points = punycode_decoded(std::string_view(lower).substr(4));
+  if (std::none_of(points.begin(), points.end(), [](char32_t cp) { return cp >= 0x80; }))
+    return false;
+  std::vector<punycode_uint> input(points.begin(), points.end());
+  char output[64];
+  std::size_t length = sizeof output;
+  if (punycode_encode(input.size(), input.data(), nullptr, &length, output) != punycode_success ||
+      std::string_view(output, length) != std::string_view(lower).substr(4))
+    return false;
+  return !(converted && VELMORA_FUZZ_LIBIDN2) || is_idna2008_code_points(points);
 }
 
 bool is_ldh(char c) {
@@ -213,13 +295,31 @@ bool is_one_domain(std::string_view domain, bool converted) {
       return false;
     const std::size_t length = sent_length(label);
     sent += length;
-    if (length > 63 || sent > 253)
+    if (length > 63 || sent > 253 || !is_sendable_label(label, converted))
       return false;
     if (dot == domain.size())
       return true;
     start = dot + 1;
     ++sent;
   }
+}
+
+// `text` without the UTF-8 of its Default_Ignorable_Code_Point characters,
+// which readers may drop; bytes that are no UTF-8 are kept.
+std::string without_ignorables(std::string_view text) {
+  std::string kept;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    const std::size_t length = b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF5 ? 4 : 1;
+    if (length > 1 && i + length <= text.size() && is_text_utf8(text.substr(i, length)) &&
+        VELMORA_IN(default_ignorable, code_points(text.substr(i, length))[0])) {
+      i += length;
+      continue;
+    }
+    kept += text[i];
+    ++i;
+  }
+  return kept;
 }
 
 // The text of an encoded word in a phrase: letters, digits, "!*+-/", "_"
@@ -244,7 +344,7 @@ bool is_phrase_word_text(std::string_view text) {
       return false;
     }
   }
-  return !has_word_shape(decoded);
+  return !has_word_shape(decoded) && !has_word_shape(without_ignorables(decoded));
 }
 
 // Whether a name may go out under `label`: the empty label, or a character

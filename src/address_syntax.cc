@@ -10,7 +10,7 @@
 #include "byte_set.h"
 #include "idna2008.h"
 #include "normalization.h"
-#include "punycode.h"
+#include "punycode_codec.h"
 #include "size_limits.h"
 #include "unicode.h"
 #include "unicode_data.h"

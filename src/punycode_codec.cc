@@ -1,4 +1,4 @@
-#include "punycode.h"
+#include "punycode_codec.h"
 
 #include <cstdint>
 

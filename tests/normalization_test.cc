@@ -1,0 +1,55 @@
+#include "normalization.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "unicode.h"
+
+namespace velmora {
+namespace {
+
+// Each row's NFC as Python's unicodedata gives it: compositions, Hangul,
+// canonical order, singletons, composition exclusions, blocked marks.
+TEST(ToNfc, Table) {
+  const struct {
+    std::u32string text, nfc;
+  } cases[] = {
+      {U"", U""},
+      {U"abc", U"abc"},
+      {U"e\u0301", U"\u00E9"},
+      {U"A\u030A", U"\u00C5"},
+      {U"\u212B", U"\u00C5"},                    // a singleton: the angstrom sign
+      {U"\u1100\u1161\u11A8", U"\uAC01"},        // Hangul L V T
+      {U"\uAC01", U"\uAC01"},
+      {U"\u0958", U"\u0915\u093C"},              // excluded from composition
+      {U"a\u0323\u0302", U"\u1EAD"},
+      {U"a\u0302\u0323", U"\u1EAD"},             // reordered, then composed
+      {U"\u0301a", U"\u0301a"},                  // a mark with no starter before it
+      {U"a\u0301\u0301", U"\u00E1\u0301"},       // the second mark is blocked
+      {U"a\u0308\u0301", U"\u00E4\u0301"},
+      {U"\u1E0B\u0323", U"\u1E0D\u0307"},
+      {U"\u0B47\u0B3E", U"\u0B4B"},              // two starters that compose
+      {U"u\u0308\u0304", U"\u01D6"},
+      {U"bu\u0308cher", U"b\u00FCcher"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::u32string_view(c.text).size()));
+    std::array<char32_t, 64> out;
+    const std::size_t length = to_nfc(c.text.data(), c.text.size(), out.data(), out.size());
+    ASSERT_NE(length, no_code_points);
+    EXPECT_EQ(std::u32string(out.data(), length), c.nfc);
+    std::array<char32_t, 64> scratch;
+    EXPECT_EQ(is_nfc(c.text.data(), c.text.size(), scratch.data()), c.text == c.nfc);
+  }
+}
+
+TEST(ToNfc, RefusesWhatDoesNotFit) {
+  const std::u32string text = U"\u00C5\u00C5";  // four code points decomposed
+  std::array<char32_t, 3> out;
+  EXPECT_EQ(to_nfc(text.data(), text.size(), out.data(), out.size()), no_code_points);
+}
+
+}  // namespace
+}  // namespace velmora
