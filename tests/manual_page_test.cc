@@ -258,11 +258,13 @@ TEST(ManualPage, StatementsAreTheCodes) {
     std::string domain;
     bool valid;
   } literals[] = {
-      {"four decimal numbers of one to three digits, each at most 255,", "[192.0.2.1]", true},
-      {"four decimal numbers of one to three digits, each at most 255,", "[192.0.2]", false},
-      {"four decimal numbers of one to three digits, each at most 255,", "[192.0.2.1.1]", false},
-      {"four decimal numbers of one to three digits, each at most 255,", "[192.0.2.0001]", false},
-      {"four decimal numbers of one to three digits, each at most 255,", "[192.0.2.256]", false},
+      {"four decimal numbers of one to three digits, each at most 255", "[192.0.2.1]", true},
+      {"four decimal numbers of one to three digits, each at most 255", "[192.0.2]", false},
+      {"four decimal numbers of one to three digits, each at most 255", "[192.0.2.1.1]", false},
+      {"four decimal numbers of one to three digits, each at most 255", "[192.0.2.0001]", false},
+      {"four decimal numbers of one to three digits, each at most 255", "[192.0.2.256]", false},
+      {"and \"0\" or without a leading zero", "[192.0.2.01]", false},
+      {"and \"0\" or without a leading zero", "[0.0.0.0]", true},
       {"\"IPv6:\" (in any case)", "[iPV6:2001:db8::1]", true},
   };
   for (const auto& c : literals) {
