@@ -68,6 +68,17 @@ bool decompose(char32_t code_point, char32_t* out, std::size_t capacity, std::si
 }  // namespace
 
 std::size_t to_nfc(const char32_t* text, std::size_t count, char32_t* out, std::size_t capacity) {
+  // Text of code points below U+0300 (ASCII, Latin-1 and its extensions)
+  // is its own NFC: none decomposes, and no two of them compose.
+  std::size_t below = 0;
+  while (below < count && text[below] < 0x300)
+    ++below;
+  if (below == count) {
+    if (count > capacity)
+      return no_code_points;
+    std::copy(text, text + count, out);
+    return count;
+  }
   std::size_t length = 0;
   for (std::size_t i = 0; i < count; ++i)
     if (!decompose(text[i], out, capacity, length))

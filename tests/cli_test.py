@@ -664,6 +664,10 @@ class CommandLineTest(unittest.TestCase):
         env = self.environment({})
         runs = [(label, total, filled_domain(label, length, total))
                 for label, length in generated_labels(400) for total in (253, 254)]
+        # Under a wrapper (memcheck, an emulator), whose runs are a hundred
+        # times slower, every tenth label: the arithmetic is the same.
+        if harness.options.wrapper:
+            runs = runs[::20] + runs[1::20]
         with concurrent.futures.ThreadPoolExecutor(max_workers=harness.processors()) as pool:
             results = list(pool.map(lambda run: harness.run([b"a@" + run[2]], env), runs))
         for (label, total, domain), result in zip(runs, results):

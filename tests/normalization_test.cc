@@ -46,9 +46,11 @@ TEST(ToNfc, Table) {
 }
 
 TEST(ToNfc, RefusesWhatDoesNotFit) {
-  const std::u32string text = U"\u00C5\u00C5";  // four code points decomposed
+  const std::u32string decomposing = U"\u1E08\u1E08";  // six code points decomposed
+  const std::u32string latin = U"abcd";
   std::array<char32_t, 3> out;
-  EXPECT_EQ(to_nfc(text.data(), text.size(), out.data(), out.size()), no_code_points);
+  EXPECT_EQ(to_nfc(decomposing.data(), decomposing.size(), out.data(), out.size()), no_code_points);
+  EXPECT_EQ(to_nfc(latin.data(), latin.size(), out.data(), out.size()), no_code_points);
 }
 
 }  // namespace
