@@ -1,7 +1,5 @@
 #include "unicode.h"
 
-#include "unicode_data.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -288,18 +286,6 @@ bool in_ranges(const code_point_range (&ranges)[n], char32_t code_point) {
 }
 
 }  // namespace
-
-bool in_table(const code_point_range* ranges, std::size_t count, char32_t code_point) {
-  const code_point_range* after = std::upper_bound(
-      ranges, ranges + count, code_point, [](char32_t c, const code_point_range& r) { return c < r.first; });
-  return after != ranges && code_point <= after[-1].last;
-}
-
-unsigned char value_in(const code_point_value* values, std::size_t count, char32_t code_point) {
-  const code_point_value* after = std::upper_bound(
-      values, values + count, code_point, [](char32_t c, const code_point_value& r) { return c < r.first; });
-  return after != values && code_point <= after[-1].last ? after[-1].value : 0;
-}
 
 std::size_t decode_code_points(std::string_view utf8, char32_t* out, std::size_t capacity) {
   std::size_t count = 0;

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "unicode_data.h"
+
 namespace velmora {
 
 // One code point read from UTF-8, and the length of its sequence.
@@ -92,9 +94,6 @@ bool is_uts46_valid(char32_t code_point);
 
 // The tables, as ranges of first and last code point: White_Space above
 // U+007F, and the UTS #46 valid code points above U+007F.
-struct code_point_range {
-  char32_t first, last;
-};
 extern const code_point_range white_space[];
 extern const std::size_t white_space_count;
 extern const code_point_range uts46_valid[];

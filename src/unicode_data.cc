@@ -5,6 +5,7 @@
 // (no pointers, which would each cost the loader a relocation a run).
 #include "unicode_data.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace velmora {
@@ -2095,5 +2096,17 @@ const composition compositions[] = {
     {0x115B9, 0x115AF, 0x115BB}, {0x11935, 0x11930, 0x11938},
 };
 const std::size_t compositions_count = std::size(compositions);
+
+bool in_table(const code_point_range* ranges, std::size_t count, char32_t code_point) {
+  const code_point_range* after = std::upper_bound(
+      ranges, ranges + count, code_point, [](char32_t c, const code_point_range& r) { return c < r.first; });
+  return after != ranges && code_point <= after[-1].last;
+}
+
+unsigned char value_in(const code_point_value* values, std::size_t count, char32_t code_point) {
+  const code_point_value* after = std::upper_bound(
+      values, values + count, code_point, [](char32_t c, const code_point_value& r) { return c < r.first; });
+  return after != values && code_point <= after[-1].last ? after[-1].value : 0;
+}
 
 }  // namespace velmora

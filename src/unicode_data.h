@@ -2,12 +2,13 @@
 
 #include <cstddef>
 
-#include "unicode.h"
-
 namespace velmora {
 
-// A run of code points that share a value, and a canonical decomposition
-// or composition, as the tables of unicode_data.cc hold them.
+// A run of code points (first and last), a run that shares a value, and a
+// canonical decomposition or composition, as the tables hold them.
+struct code_point_range {
+  char32_t first, last;
+};
 struct code_point_value {
   char32_t first, last;
   unsigned char value;
