@@ -179,8 +179,8 @@ std::size_t checked_label_length(std::string_view label, label_rules rules) {
     char32_t& code_point = code_points[i];
     if (code_point >= 0x80 && !is_uts46_valid(code_point))
       return refused;
-    if (code_point >= 'A' && code_point <= 'Z')
-      code_point += 'a' - 'A';
+    if (code_point < 0x80)
+      code_point = static_cast<unsigned char>(ascii_lower(static_cast<char>(code_point)));
   }
   // As a sender takes it: NFC (of at most four code points a code point).
   std::array<char32_t, 4 * max_argument_bytes> normal;

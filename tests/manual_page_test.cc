@@ -273,6 +273,15 @@ TEST(ManualPage, StatementsAreTheCodes) {
     EXPECT_EQ(is_valid_domain(c.domain), c.valid);
   }
   EXPECT_NE(text.find("or not exactly one address after the options"), std::string::npos);
+  // U+2024, which IDNA2003 maps to a dot, separates no labels: a domain
+  // that holds one has a label more once converted, and is refused.
+  EXPECT_NE(text.find("not U+2024, the one dot leader, which IDNA2003 maps to a dot"), std::string::npos);
+  EXPECT_EQ(idna_label_count("bank\xE2\x80\xA4" "com"), 1u);
+#if VELMORA_TEST_LIBIDN
+  outcome<malloced_string> leader = convert_domain("bank\xE2\x80\xA4" "com", "UTF-8");
+  ASSERT_FALSE(leader);
+  EXPECT_EQ(leader.error().kind, failure_kind::bad_domain);
+#endif
   const char* two_addresses[] = {"velmora", "a@b", "c@d", nullptr};
   EXPECT_FALSE(scan_command_line(3, two_addresses));
 #if VELMORA_TEST_LIBIDN2 || VELMORA_TEST_LIBIDN
