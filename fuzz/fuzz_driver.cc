@@ -26,6 +26,8 @@
 
 #include "charset.h"
 #include "driver.h"
+#include "normalization.h"
+#include "unicode.h"
 #include "unicode_data.h"
 #include "invariants.h"
 
@@ -184,12 +186,17 @@ bool is_remapped(char32_t cp) {
          cp == 0x3002 || (cp >= 0xFB00 && cp <= 0xFB06) || (cp >= 0xFF01 && cp <= 0xFF5E);
 }
 
-// The length of the label IDNA sends: the label, or "xn--" and its Punycode.
+// The length of the label IDNA sends: the label, or "xn--" and the Punycode
+// (Libidn's) of its NFC, which a sender sends (velmora's NFC, which its
+// unit tests hold to Python's).
 std::size_t sent_length(std::string_view label) {
   if (std::none_of(label.begin(), label.end(), [](char c) { return c & 0x80; }))
     return label.size();
   const std::vector<char32_t> points = code_points(label);
-  std::vector<punycode_uint> input(points.begin(), points.end());
+  std::vector<char32_t> normal(4 * points.size() + 1);
+  const std::size_t count = velmora::to_nfc(points.data(), points.size(), normal.data(), normal.size());
+  require(count != velmora::no_code_points);
+  std::vector<punycode_uint> input(normal.begin(), normal.begin() + static_cast<std::ptrdiff_t>(count));
   char output[4096];
   std::size_t length = sizeof output;
   require(punycode_encode(input.size(), input.data(), nullptr, &length, output) == punycode_success);
@@ -322,10 +329,38 @@ std::string without_ignorables(std::string_view text) {
   return kept;
 }
 
+// A name's bytes as the text its label names, in UTF-8, by the C library's
+// iconv (a label of the mail readers' table by its converter): the bytes
+// themselves under the empty label or a UTF-8 one; empty where iconv
+// cannot read them.
+std::string as_utf8(const std::string& bytes, std::string_view label) {
+  std::string charset(label.substr(0, label.find('*')));
+  std::string lower = charset;
+  for (char& c : lower)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (charset.empty() || lower == "utf-8" || lower == "utf8")
+    return bytes;
+  const char* alias = velmora::aliased_converter(charset);
+  iconv_t cd = iconv_open("UTF-8", alias != nullptr ? alias : charset.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1))
+    return {};
+  std::string out(16 * bytes.size() + 16, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t in_left = bytes.size();
+  char* cursor = out.data();
+  std::size_t out_left = out.size();
+  const bool read = iconv(cd, &in, &in_left, &cursor, &out_left) != static_cast<std::size_t>(-1) &&
+                    iconv(cd, nullptr, nullptr, &cursor, &out_left) != static_cast<std::size_t>(-1);
+  iconv_close(cd);
+  out.resize(read ? out.size() - out_left : 0);
+  return out;
+}
+
 // The text of an encoded word in a phrase: letters, digits, "!*+-/", "_"
 // for a space, and "=" with two upper-case hex digits; the name it
-// decodes to has no encoded word's shape.
-bool is_phrase_word_text(std::string_view text) {
+// decodes to has no encoded word's shape, nor has its text under `label`
+// once its default-ignorable code points are dropped.
+bool is_phrase_word_text(std::string_view text, std::string_view label) {
   std::string decoded;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -344,7 +379,7 @@ bool is_phrase_word_text(std::string_view text) {
       return false;
     }
   }
-  return !has_word_shape(decoded) && !has_word_shape(without_ignorables(decoded));
+  return !has_word_shape(decoded) && !has_word_shape(without_ignorables(as_utf8(decoded, label)));
 }
 
 // Whether a name may go out under `label`: the empty label, or a character
@@ -389,7 +424,7 @@ bool is_result(std::string_view output, const std::string& charset, bool convert
       return false;
     std::string_view text = output.substr(label_end + 3, word_end - label_end - 3);
     if (text.find("=0A") != std::string_view::npos || text.find("=0D") != std::string_view::npos ||
-        !is_phrase_word_text(text))
+        !is_phrase_word_text(text, label))
       return false;
     address = output.substr(word_end + 3);
   }
