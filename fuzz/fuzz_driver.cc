@@ -187,12 +187,16 @@ bool is_remapped(char32_t cp) {
 }
 
 // The length of the label IDNA sends: the label, or "xn--" and the Punycode
-// (Libidn's) of its NFC, which a sender sends (velmora's NFC, which its
-// unit tests hold to Python's).
+// (Libidn's) of its NFC with ASCII letters in lower case, which a sender
+// sends (velmora's NFC, which its unit tests hold to Python's): "O" and a
+// caron compose to another code point than "o" and a caron.
 std::size_t sent_length(std::string_view label) {
   if (std::none_of(label.begin(), label.end(), [](char c) { return c & 0x80; }))
     return label.size();
-  const std::vector<char32_t> points = code_points(label);
+  std::vector<char32_t> points = code_points(label);
+  for (char32_t& cp : points)
+    if (cp >= 'A' && cp <= 'Z')
+      cp += 'a' - 'A';
   std::vector<char32_t> normal(4 * points.size() + 1);
   const std::size_t count = velmora::to_nfc(points.data(), points.size(), normal.data(), normal.size());
   require(count != velmora::no_code_points);
