@@ -25,6 +25,7 @@ import glob
 import gzip
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -134,6 +135,12 @@ def converted_by(program):
     return result.stdout, result.returncode
 
 
+def tag_of(line):
+    """The tag of a lintian line: "W: PACKAGE[ source]: TAG details"."""
+    match = re.match(r"[A-Z]: \S+(?: source)?: (\S+)", line)
+    return match.group(1) if match else ""
+
+
 class PackageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -234,15 +241,12 @@ class PackageTest(unittest.TestCase):
         # A lintian older than the package's Standards-Version (bookworm's,
         # which knows policy 4.6.2) says so, and asks for the Priority field
         # that policy 4.7.3 made redundant: those two only, and only from it.
-        older_lintian = any(line.split()[2] == "newer-standards-version" for line in result.stdout.splitlines()
-                            if line.startswith("W: "))
-        allowed = {"initial-upload-closes-no-bugs"}
-        if older_lintian:
-            allowed |= {"newer-standards-version", "recommended-field"}
-        failing = [line for line in result.stdout.splitlines() if line.startswith(("E: ", "W: "))
-                   and (line.split()[2] not in allowed
-                        or (line.split()[2] == "recommended-field" and not line.rstrip().endswith("Priority")
-                            and "Priority [" not in line))]
+        tags = [(line, tag_of(line)) for line in result.stdout.splitlines() if line.startswith(("E: ", "W: "))]
+        older_lintian = any(tag == "newer-standards-version" for _, tag in tags)
+        failing = [line for line, tag in tags if not (
+            tag == "initial-upload-closes-no-bugs"
+            or (older_lintian and tag == "newer-standards-version")
+            or (older_lintian and tag == "recommended-field" and "Priority" in line.split()))]
         self.assertEqual((failing, result.returncode), ([], 0), result.stderr)
 
     def test_each_package(self):
