@@ -35,7 +35,7 @@ bool is_local_part_text(std::string_view text, bool quoted) {
     return true;
   std::array<char32_t, max_argument_bytes> code_points;
   const std::size_t count = decode_code_points(text, code_points.data(), code_points.size());
-  if (count == no_code_points || count == 0)
+  if (count == no_code_points)
     return false;
   if (code_points[0] >= 0x80 && in_table(combining_marks, combining_marks_count, code_points[0]))
     return false;
@@ -301,18 +301,23 @@ bool has_encoded_word_shape_without_ignorables(std::string_view text) {
 }
 
 outcome<passed> check_name_shape(std::string_view name, std::string_view text) {
-  if (has_encoded_word_shape(name) || (text.data() != name.data() && has_encoded_word_shape(text)) ||
-      has_encoded_word_shape_without_ignorables(text))
+  // The scan of the text finds every shape the plain search would find in
+  // it; the name's own bytes need a search of their own only where they
+  // are not that text (another character set than UTF-8).
+  if ((text.data() != name.data() && has_encoded_word_shape(name)) || has_encoded_word_shape_without_ignorables(text))
     return failure_kind::bad_display_name;
   return passed{};
 }
 
 bool is_valid_local_part(std::string_view local_part) {
   const std::string_view core = frame_blanks(local_part).core;
-  if (core.empty() || has_encoded_word_shape(core) || !is_strict_utf8(core))
+  if (core.empty() || has_encoded_word_shape(core))
     return false;
+  // A quoted string is read with its quoted pairs undone; what it is
+  // written as must be strict UTF-8 too. A dot-atom is decoded once, by
+  // is_local_part_text.
   if (core.front() == '"')
-    return is_quoted_string(core);
+    return is_strict_utf8(core) && is_quoted_string(core);
   for (char c : core)
     if (c != '.' && !atext.contains(c) && !is_eight_bit(c))
       return false;

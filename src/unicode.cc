@@ -1,6 +1,5 @@
 #include "unicode.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -278,15 +277,6 @@ const code_point_range uts46_valid[] = {
 };
 const std::size_t uts46_valid_count = std::size(uts46_valid);
 
-namespace {
-
-template <std::size_t n>
-bool in_ranges(const code_point_range (&ranges)[n], char32_t code_point) {
-  return in_table(ranges, n, code_point);
-}
-
-}  // namespace
-
 std::size_t decode_code_points(std::string_view utf8, char32_t* out, std::size_t capacity) {
   std::size_t count = 0;
   while (!utf8.empty()) {
@@ -328,11 +318,11 @@ bool is_strict_utf8(std::string_view text) {
 }
 
 bool is_local_part_code_point(char32_t code_point) {
-  return !(code_point >= 0x80 && code_point <= 0x9F) && !in_ranges(white_space, code_point);
+  return !(code_point >= 0x80 && code_point <= 0x9F) && !in_table(white_space, white_space_count, code_point);
 }
 
 bool is_uts46_valid(char32_t code_point) {
-  return in_ranges(uts46_valid, code_point);
+  return in_table(uts46_valid, uts46_valid_count, code_point);
 }
 
 }  // namespace velmora

@@ -31,6 +31,7 @@ exim is missing, that test alone reports a skip, never a pass.
 usage: email_parser_test.py BINARY --idna libidn|libidn2|none [--wrapper 'COMMAND ...'] [--reader exim|mailutils]
 """
 
+import bisect
 import concurrent.futures
 import email
 import encodings.idna
@@ -158,20 +159,12 @@ def is_true_a_label(label):
 
 
 UTS46_ROWS = unicode_tables_test.uts46_rows()
+UTS46_STARTS = [first for first, _ in UTS46_ROWS]
 
 
 def uts46_status(character):
     """The UTS #46 status letter of one code point, from the idna package's data."""
-    rows = UTS46_ROWS
-    cp = ord(character)
-    low, high = 0, len(rows) - 1
-    while low < high:
-        middle = (low + high + 1) // 2
-        if rows[middle][0] <= cp:
-            low = middle
-        else:
-            high = middle - 1
-    return rows[low][1]
+    return UTS46_ROWS[bisect.bisect_right(UTS46_STARTS, ord(character)) - 1][1]
 
 
 def domain_faults(domain, converted):
