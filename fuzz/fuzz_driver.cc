@@ -186,13 +186,11 @@ bool is_remapped(char32_t cp) {
          cp == 0x3002 || (cp >= 0xFB00 && cp <= 0xFB06) || (cp >= 0xFF01 && cp <= 0xFF5E);
 }
 
-// The length of the label IDNA sends: the label, or "xn--" and the Punycode
-// (Libidn's) of its NFC with ASCII letters in lower case, which a sender
-// sends (velmora's NFC, which its unit tests hold to Python's): "O" and a
-// caron compose to another code point than "o" and a caron.
-std::size_t sent_length(std::string_view label) {
-  if (std::none_of(label.begin(), label.end(), [](char c) { return c & 0x80; }))
-    return label.size();
+// A label's code points as a sender takes them: its NFC with ASCII
+// letters in lower case (velmora's NFC, which its unit tests hold to
+// Python's): "O" and a caron compose to another code point than "o" and a
+// caron, and a combining mark composed away moves the hyphens after it.
+std::vector<char32_t> sent_code_points(std::string_view label) {
   std::vector<char32_t> points = code_points(label);
   for (char32_t& cp : points)
     if (cp >= 'A' && cp <= 'Z')
@@ -200,7 +198,17 @@ std::size_t sent_length(std::string_view label) {
   std::vector<char32_t> normal(4 * points.size() + 1);
   const std::size_t count = velmora::to_nfc(points.data(), points.size(), normal.data(), normal.size());
   require(count != velmora::no_code_points);
-  std::vector<punycode_uint> input(normal.begin(), normal.begin() + static_cast<std::ptrdiff_t>(count));
+  normal.resize(count);
+  return normal;
+}
+
+// The length of the label IDNA sends: the label, or "xn--" and the Punycode
+// (Libidn's) of the code points it sends.
+std::size_t sent_length(std::string_view label) {
+  if (std::none_of(label.begin(), label.end(), [](char c) { return c & 0x80; }))
+    return label.size();
+  const std::vector<char32_t> normal = sent_code_points(label);
+  std::vector<punycode_uint> input(normal.begin(), normal.end());
   char output[4096];
   std::size_t length = sizeof output;
   require(punycode_encode(input.size(), input.data(), nullptr, &length, output) == punycode_success);
@@ -247,15 +255,15 @@ bool is_idna2008_code_points(const std::vector<char32_t>& points) {
   });
 }
 
-// A label a sender sends as written: one of UTF-8 text of IDNA2008's code
-// points without "--" in places 3 and 4; an ASCII one with "--" there only
-// as "xn--" and Punycode of text with a code point above U+007F that
-// encodes back to it (and, from the IDNA2008 build's conversion, of
-// IDNA2008's code points).
+// A label a sender sends as written: one of UTF-8 text whose code points as
+// sent are IDNA2008's, without "--" in places 3 and 4; an ASCII one with
+// "--" there only as "xn--" and Punycode of text with a code point above
+// U+007F that encodes back to it (and, from the IDNA2008 build's
+// conversion, of IDNA2008's code points).
 bool is_sendable_label(std::string_view label, bool converted) {
   const bool ascii = std::none_of(label.begin(), label.end(), [](char c) { return c & 0x80; });
   if (!ascii) {
-    const std::vector<char32_t> points = code_points(label);
+    const std::vector<char32_t> points = sent_code_points(label);
     return is_idna2008_code_points(points) && !(points.size() >= 4 && points[2] == '-' && points[3] == '-');
   }
   if (label.size() < 4 || label[2] != '-' || label[3] != '-')

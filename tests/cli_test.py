@@ -362,6 +362,8 @@ LOCAL_PARTS = [
 
 # Domains as written (without -c, and in the build without IDNA support):
 # IDNA2008's labels, true A-labels, IPv4 literals without leading zeros.
+# Hyphens count in places 3 and 4 of the label's NFC: "ab" and a dot above
+# compose to one code point, "O" and one to another once in lower case.
 DOMAINS = [
     *[(domain, NOT_VALID_DOMAIN) for domain in [
         "\u2603.example", "i\u2764.ws", "\U0001f600.example", "\u00a9.example", "\u3031.example", "\u303b.example",
@@ -369,12 +371,12 @@ DOMAINS = [
         "a\u00b7b.example", "\u30fb.jp", "a\u30fbb.jp", "a\u05f3.example", "\u0660\u06f0.example",
         "1\u05d0.example", "\u05d0a.example", "\u0301a.example", "ab--c.example", "xn--\u00fc.example",
         "xn--0.tld", "xn--zz.tld", "xn--a.tld", "xn--abc.tld", "r3---sn-abc.example.com", "[010.0.0.1]",
-        "[192.168.0.01]"]],
+        "[192.168.0.01]", "ab\u0307--c.example"]],
     *[(domain, None) for domain in [
         "col\u00b7lecci\u00f3.cat", "\u30a2\u30fb\u30a4.jp", "\u0645\u062b\u0627\u0644.\u0625\u062e\u062a\u0628\u0627\u0631",
         "\u05d3\u05d5\u05d2\u05de\u05d4.\u05d8\u05e2\u05e1\u05d8", "\u0b87\u0ba8\u0bcd\u0ba4\u0bbf\u0baf\u0bbe.in",
         "B\u00fccher.example", "bu\u0308cher.example", "xn--bcher-kva.example", "XN--BCHER-KVA.example",
-        "xn--n3h.example", "[0.0.0.0]", "[192.168.100.10]"]],
+        "xn--n3h.example", "[0.0.0.0]", "[192.168.100.10]", "o\u0307--c.example"]],
 ]
 
 
