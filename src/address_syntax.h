@@ -26,7 +26,8 @@ bool has_encoded_word_shape(std::string_view text);
 // once the text's Default_Ignorable_Code_Point characters (which readers
 // may drop: soft hyphen, zero-width spaces, bidi controls) are passed
 // over. A reader that writes the decoded name back raw would decode it
-// twice. Under the empty label `text` is `name`, read as UTF-8 where it is.
+// twice. Under the empty label and a UTF-8 one `text` is `name`, the same
+// view (read_name_text hands it back), and one scan reads both.
 outcome<passed> check_name_shape(std::string_view name, std::string_view text);
 
 // Whether a local part (blanks at its ends set aside) reads as one user

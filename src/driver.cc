@@ -106,7 +106,7 @@ outcome<passed> format_address(const command_line& command, std::FILE* out) {
     outcome<std::string_view> text = read_name_text(argument, name, charset.name, room);
     if (!text)
       return text.error();
-    if (outcome<passed> shape = check_name_shape(parts.display_name, text.value()); !shape)
+    if (outcome<passed> shape = check_name_shape(name, text.value()); !shape)
       return shape.error();
   }
   if (!is_valid_local_part(parts.local_part))
