@@ -341,19 +341,26 @@ std::string without_ignorables(std::string_view text) {
   return kept;
 }
 
+// A converter into UTF-8 for the character set a label names before any
+// language suffix (not empty): the one the table of mail readers' labels
+// names for it, else its own; (iconv_t)-1 where iconv opens none.
+iconv_t open_label_converter(std::string_view label) {
+  const std::string charset(label.substr(0, label.find('*')));
+  const char* alias = velmora::aliased_converter(charset);
+  return iconv_open("UTF-8", alias != nullptr ? alias : charset.c_str());
+}
+
 // A name's bytes as the text its label names, in UTF-8, by the C library's
 // iconv (a label of the mail readers' table by its converter): the bytes
 // themselves under the empty label or a UTF-8 one; empty where iconv
 // cannot read them.
 std::string as_utf8(const std::string& bytes, std::string_view label) {
-  std::string charset(label.substr(0, label.find('*')));
-  std::string lower = charset;
+  std::string lower(label.substr(0, label.find('*')));
   for (char& c : lower)
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (charset.empty() || lower == "utf-8" || lower == "utf8")
+  if (lower.empty() || lower == "utf-8" || lower == "utf8")
     return bytes;
-  const char* alias = velmora::aliased_converter(charset);
-  iconv_t cd = iconv_open("UTF-8", alias != nullptr ? alias : charset.c_str());
+  iconv_t cd = open_label_converter(label);
   if (cd == reinterpret_cast<iconv_t>(-1))
     return {};
   std::string out(16 * bytes.size() + 16, '\0');
@@ -400,11 +407,9 @@ bool is_phrase_word_text(std::string_view text, std::string_view label) {
 bool is_openable_label(std::string_view label) {
   if (label.empty())
     return true;
-  const std::string charset(label.substr(0, label.find('*')));
-  if (charset.empty())
+  if (label.front() == '*')
     return false;
-  const char* alias = velmora::aliased_converter(charset);
-  iconv_t cd = iconv_open("UTF-8", alias != nullptr ? alias : charset.c_str());
+  iconv_t cd = open_label_converter(label);
   if (cd == reinterpret_cast<iconv_t>(-1))
     return false;
   iconv_close(cd);
@@ -412,10 +417,10 @@ bool is_openable_label(std::string_view label) {
 }
 
 // A whole result: "=?LABEL?Q?TEXT?= " (LABEL the character set given, of
-// label bytes, one a name may go out under; TEXT without a line break, raw or escaped) before
-// "<LOCAL@DOMAIN>", nothing holding CR or LF, at most 969 bytes in all;
-// TEXT without a blank; LOCAL one user and DOMAIN one domain, of ASCII
-// alone when -c converted it.
+// label bytes, one a name may go out under; TEXT without a line break, raw
+// or escaped) before "<LOCAL@DOMAIN>", nothing holding CR or LF, at most
+// 969 bytes in all; TEXT without a blank; LOCAL one user and DOMAIN one
+// domain, of ASCII alone when -c converted it.
 bool is_result(std::string_view output, const std::string& charset, bool converted) {
   if (output.empty() || output.size() > 969 || output.back() != '>' ||
       output.find_first_of("\r\n") != std::string_view::npos)

@@ -261,6 +261,12 @@ def punctuation_name(byte):
     return Case([b"x" + bytes([byte]) + b"y <a@b>"], b"=?UTF-8?Q?x" + written + b"y?= <a@b>")
 
 
+def a_label_length(label):
+    """The length of the A-label of `label` (text), by Python's punycode
+    codec: "xn--" and the Punycode."""
+    return len(b"xn--" + label.encode("punycode"))
+
+
 # What every reader and every sender reads the same: the name's bytes as
 # RFC 2047 allows them in a phrase, no encoded word's shape in a name or a
 # local part, domains as written that a sender's IDNA sends as written,
@@ -299,7 +305,7 @@ SENDERS = [
     # DNS's lengths of the A-label: xn-- and the Punycode, 63 bytes a label
     # and 253 in all (Python's punycode codec made the edges).
     *[Case([b"a@" + label + b".de"], *((b"<a@" + label + b".de>", 0)
-           if len(b"xn--" + label.decode().encode("punycode")) <= 63 else (NOT_VALID_DOMAIN, 1)))
+           if a_label_length(label.decode()) <= 63 else (NOT_VALID_DOMAIN, 1)))
       for label in [b"x" * 55 + "\u00fc".encode(), b"x" * 56 + "\u00fc".encode(),
                     "\u4f8b\u3048".encode() * 26, "\u4f8b\u3048".encode() * 27]],
     Case([b"a@" + b".".join([LABEL63] * 3) + b"." + b"x" * 53 + "\u00fc".encode()],
@@ -613,7 +619,7 @@ def generated_labels(count, seed=7):
         for _ in range(rng.choice([1, 1, 2, 3])):
             letters.insert(rng.randint(0, len(letters)), rng.choice(LABEL_POOL))
         label = "".join(letters)
-        length = len(b"xn--" + label.encode("punycode"))
+        length = a_label_length(label)
         if length <= 63:
             labels.append((label, length))
     return labels
