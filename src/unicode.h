@@ -92,11 +92,4 @@ bool is_local_part_code_point(char32_t code_point);
 // as it is, neither mapped to another, ignored, a deviation nor disallowed.
 bool is_uts46_valid(char32_t code_point);
 
-// The tables, as ranges of first and last code point: White_Space above
-// U+007F, and the UTS #46 valid code points above U+007F.
-extern const code_point_range white_space[];
-extern const std::size_t white_space_count;
-extern const code_point_range uts46_valid[];
-extern const std::size_t uts46_valid_count;
-
 }  // namespace velmora

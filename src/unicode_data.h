@@ -36,6 +36,8 @@ unsigned char value_in(const code_point_value* values, std::size_t count, char32
 #define VELMORA_TABLE(type, name) \
   extern const type name[];       \
   extern const std::size_t name##_count;
+VELMORA_TABLE(code_point_range, white_space)
+VELMORA_TABLE(code_point_range, uts46_valid)
 VELMORA_TABLE(code_point_range, uts46_deviation)
 VELMORA_TABLE(code_point_range, general_category_c)
 VELMORA_TABLE(code_point_range, combining_marks)

@@ -39,6 +39,7 @@ import email.policy
 import os
 import random
 import subprocess
+import sys
 import unittest
 from email.header import decode_header
 
@@ -47,7 +48,9 @@ import idna.core
 import unicodedata
 
 import harness
-import unicode_tables_test
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import unicode_data  # noqa: E402
 
 SPECIALS = [b"<", b"@", b">", b",", b'"', b"(", b")", b";", b":", b"\\", b"[", b"]", b".", b" ", b"\t",
             b"-", b"_", b"+", b"=?", b"?=", b'\\"', b"\\?", b"=\\?",
@@ -158,7 +161,7 @@ def is_true_a_label(label):
             and decoded.encode("punycode").decode("ascii") == label.lower()[4:])
 
 
-UTS46_ROWS = unicode_tables_test.uts46_rows()
+UTS46_ROWS = unicode_data.uts46_rows()
 UTS46_STARTS = [first for first, _ in UTS46_ROWS]
 
 
@@ -336,7 +339,7 @@ class ReadersTest(unittest.TestCase):
                 self.assertEqual(domain_faults(domain.strip(b" \t").decode("utf-8"), converted), [])
                 self.assertEqual(local_part_faults(local.strip(b" \t").decode("utf-8")), [])
                 if word is not None:
-                    name = "".join(c for c in decoded_name(word) if not unicode_tables_test.is_default_ignorable(ord(c)))
+                    name = "".join(c for c in decoded_name(word) if not unicode_data.is_default_ignorable(ord(c)))
                     self.assertFalse("=?" in name and "?=" in name[name.index("=?") + 2:], name)
                 checked += 1
         return checked

@@ -163,10 +163,13 @@ class Latin1Locale:
     the locales the machine happens to have; the same locale under two more
     names: de_DE, which names no codeset, and de_DE.utf8, whose name says
     UTF-8 although its charmap is ISO-8859-1; and de_DE on the ASCII
-    charmap, de_DE.ascii."""
+    charmap, de_DE.ascii. Every name a test loads is made under that very
+    name, modifiers included: a name LOCPATH does not answer is looked up
+    in the system's archive, whose de_DE@euro (locales-all) is
+    ISO-8859-15."""
 
     NAME = "de_DE.ISO-8859-1"
-    NAMES = [NAME, "de_DE", "de_DE.utf8"]
+    NAMES = [NAME, "de_DE", "de_DE.utf8", "de_DE@euro", "de_DE.ISO-8859-1@euro"]
     # A locale on the ASCII charmap, whose codeset is the C locale's.
     ASCII_NAME = "de_DE.ascii"
 
@@ -182,7 +185,9 @@ class Latin1Locale:
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
                 self.status = self.status or made.returncode
             return directory if all(os.path.isdir(os.path.join(directory, n)) for n, _ in charmaps) else None
-        self.directory = made_once(os.path.join(build_directory("test-locales"), "latin1"), make)
+        # The directory is named for the number of locales, so that a tree
+        # made for a shorter list makes them again.
+        self.directory = made_once(os.path.join(build_directory("test-locales"), "latin1-%d" % len(self.NAMES)), make)
         self.made = self.directory is not None
 
     def environment(self):
