@@ -342,16 +342,14 @@ std::string without_ignorables(std::string_view text) {
 }
 
 // A converter into UTF-8 for the character set a label names before any
-// language suffix (not empty): the one the table of mail readers' labels
-// names for it, else its own; (iconv_t)-1 where iconv opens none.
+// language suffix (not empty); (iconv_t)-1 where iconv opens none.
 iconv_t open_label_converter(std::string_view label) {
   const std::string charset(label.substr(0, label.find('*')));
-  const char* alias = velmora::aliased_converter(charset);
-  return iconv_open("UTF-8", alias != nullptr ? alias : charset.c_str());
+  return iconv_open("UTF-8", charset.c_str());
 }
 
 // A name's bytes as the text its label names, in UTF-8, by the C library's
-// iconv (a label of the mail readers' table by its converter): the bytes
+// iconv: the bytes
 // themselves under the empty label or a UTF-8 one; empty where iconv
 // cannot read them.
 std::string as_utf8(const std::string& bytes, std::string_view label) {

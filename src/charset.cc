@@ -11,62 +11,6 @@
 
 namespace velmora {
 
-// Every label of the WHATWG Encoding Standard that glibc 2.36's iconv does
-// not open, but hz-gb-2312 and x-user-defined, for which glibc has no
-// converter; tests/charset_labels_test.py derives the list again from
-// python3-webencodings and checks that each converter reads text as
-// Python's codec for the standard's encoding does.
-const label_alias label_aliases[] = {
-    {"chinese", "GBK"},
-    {"csbig5", "BIG5"},
-    {"csiso58gb231280", "GBK"},
-    {"csiso88596e", "ISO-8859-6"},
-    {"csiso88596i", "ISO-8859-6"},
-    {"csiso88598e", "ISO-8859-8"},
-    {"csiso88598i", "ISO-8859-8"},
-    {"csisolatin9", "ISO-8859-15"},
-    {"csksc56011987", "CP949"},
-    {"dos-874", "CP874"},
-    {"gb_2312", "GBK"},
-    {"gb_2312-80", "GBK"},
-    {"iso-8859-6-e", "ISO-8859-6"},
-    {"iso-8859-6-i", "ISO-8859-6"},
-    {"iso-8859-8-e", "ISO-8859-8"},
-    {"iso-8859-8-i", "ISO-8859-8"},
-    {"iso-ir-149", "CP949"},
-    {"iso-ir-58", "GBK"},
-    {"koi", "KOI8-R"},
-    {"koi8_r", "KOI8-R"},
-    {"korean", "CP949"},
-    {"ks_c_5601-1987", "CP949"},
-    {"ks_c_5601-1989", "CP949"},
-    {"ksc5601", "CP949"},
-    {"ksc_5601", "CP949"},
-    {"l9", "ISO-8859-15"},
-    {"logical", "ISO-8859-8"},
-    {"sun_eu_greek", "ISO-8859-7"},
-    {"unicode-1-1-utf-8", "UTF-8"},
-    {"visual", "ISO-8859-8"},
-    {"windows-949", "CP949"},
-    {"x-cp1250", "CP1250"},
-    {"x-cp1251", "CP1251"},
-    {"x-cp1252", "CP1252"},
-    {"x-cp1253", "CP1253"},
-    {"x-cp1254", "CP1254"},
-    {"x-cp1255", "CP1255"},
-    {"x-cp1256", "CP1256"},
-    {"x-cp1257", "CP1257"},
-    {"x-cp1258", "CP1258"},
-    {"x-euc-jp", "EUC-JP"},
-    {"x-gbk", "GBK"},
-    {"x-mac-cyrillic", "MAC-CYRILLIC"},
-    {"x-mac-roman", "MACINTOSH"},
-    {"x-mac-ukrainian", "MAC-CYRILLIC"},
-    {"x-sjis", "SHIFT_JIS"},
-    {"x-x-big5", "BIG5"},
-};
-const std::size_t label_alias_count = std::size(label_aliases);
-
 namespace {
 
 // The name of the LC_CTYPE locale the environment asks for.
@@ -172,13 +116,6 @@ bool names_utf8(const char* label) {
   if (*rest == '-')
     ++rest;
   return rest[0] == '8' && (rest[1] == '\0' || rest[1] == '*');
-}
-
-const char* aliased_converter(std::string_view charset) {
-  for (const label_alias& alias : label_aliases)
-    if (equals_ignoring_case(charset, alias.label))
-      return alias.converter;
-  return nullptr;
 }
 
 }  // namespace velmora

@@ -51,21 +51,4 @@ bool is_valid_charset_label(const char* label);
 // language suffix ("*de") set aside.
 bool names_utf8(const char* label);
 
-// A label of the WHATWG Encoding Standard's table, which browsers and mail
-// readers share, that glibc's iconv does not open under that name, and the
-// name of glibc's converter that reads the standard's encoding. Arrays, not
-// pointers: a table of pointers would cost the loader a relocation for
-// each on every run.
-struct label_alias {
-  char label[20];
-  char converter[16];
-};
-extern const label_alias label_aliases[];
-extern const std::size_t label_alias_count;
-
-// The name iconv knows `charset` (without its language suffix) by: its
-// converter's name where it is one of label_aliases (in any case), else
-// nullptr.
-const char* aliased_converter(std::string_view charset);
-
 }  // namespace velmora

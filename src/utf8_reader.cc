@@ -65,11 +65,6 @@ outcome<converter_name> converter_for(const char* charset) {
   std::size_t star = 0;
   while (charset[star] != '\0' && charset[star] != '*')
     ++star;
-  if (const char* alias = aliased_converter({charset, star})) {
-    chosen.name = alias;
-    chosen.utf8 = names_utf8(alias);
-    return chosen;
-  }
   // What stands before the suffix is asked of iconv whole, however long.
   if (charset[star] == '*') {
     chosen.owned.reset(strndup(charset, star));

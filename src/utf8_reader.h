@@ -24,9 +24,8 @@ static_assert(sizeof(utf8_buffer) == sizeof(malloced_string) + utf8_room_bytes, 
 
 // Reads `text` (terminated) in `charset` into strict UTF-8, terminated:
 // the text itself when it is UTF-8 already (see names_utf8; only checked),
-// else its conversion (its language suffix set aside, a label of
-// label_aliases read by its converter; the empty name: the C locale's
-// codeset), converted whole into `out`. Unreadable: a character set iconv
+// else its conversion (its language suffix set aside; the empty name: the
+// C locale's codeset), converted whole into `out`. Unreadable: a character set iconv
 // does not know or cannot load, invalid bytes, a sequence cut short at the
 // end, a NUL the conversion made, or UTF-8 that is not strict; out of
 // memory.

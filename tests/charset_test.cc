@@ -68,28 +68,6 @@ TEST(UserCharset, LocaleThatCannotBeLoaded) {
   }
 }
 
-// The labels mail readers know that iconv does not open, in any case; the
-// language suffix is not part of the label.
-TEST(AliasedConverter, Table) {
-  const struct {
-    const char* label;
-    const char* converter;  // nullptr: none
-  } cases[] = {
-      {"ks_c_5601-1987", "CP949"}, {"KS_C_5601-1987", "CP949"}, {"x-sjis", "SHIFT_JIS"},
-      {"x-mac-roman", "MACINTOSH"}, {"iso-8859-8-i", "ISO-8859-8"}, {"unicode-1-1-utf-8", "UTF-8"},
-      {"ks_c_5601-1987*ko", nullptr}, {"ks_c_5601", nullptr}, {"euc-kr", nullptr}, {"", nullptr},
-      {"x-user-defined", nullptr}, {"hz-gb-2312", nullptr},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    const char* found = aliased_converter(c.label);
-    if (c.converter == nullptr)
-      EXPECT_EQ(found, nullptr);
-    else
-      EXPECT_STREQ(found, c.converter);
-  }
-}
-
 // Refused labels could end the encoded word or the header line; the
 // harmless ones are an RFC 2231 language suffix, the C locale's codeset and
 // the other printable bytes.

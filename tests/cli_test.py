@@ -88,8 +88,8 @@ CONVERSIONS = [
     ("UTF-8", b"a@\xf8\x88\x80\x80\x80.com", UNREADABLE, ICONV_FAIL),
     # A NUL the conversion makes past the first 64 bytes, at the very end.
     ("UTF-7", b"a@" + b"a" * 70 + b"+AAA-", UNREADABLE, ICONV_FAIL),
-    # The labels mail readers know, read by glibc's converter for them.
-    ("x-cp1252", b"a@b\xfccher.example", b"xn--bcher-kva.example"),
+    # Labels iconv does not open, though some mail readers know them.
+    ("x-cp1252", b"a@b\xfccher.example", UNREADABLE, ICONV_FAIL),
     ("x-user-defined", b"a@b\xfccher.example", UNREADABLE, ICONV_FAIL),
     # CP1258 holds its last character back until the end of the input.
     ("CP1258", b"a@ba.com", b"ba.com"),
@@ -164,14 +164,13 @@ NAMES = [
     ({"CHARSET": "ISO-8859-1//TRANSLIT"}, b"L\xe9on", NOT_VALID_CHARSET),
     ({"CHARSET": "*de"}, b"J", NOT_VALID_CHARSET),
     ({"CHARSET": "ANSI_X3.4-1968"}, b"Leon", NOT_VALID_CHARSET),
-    # Labels that mail readers know and iconv knows under another name: the
-    # name read by glibc's converter for it, the label written as given.
-    ({"CHARSET": "ks_c_5601-1987"}, "\uae40\uc601".encode("cp949"), b"=?ks_c_5601-1987?Q?=B1=E8=BF=B5?= "),
-    ({"CHARSET": "KS_C_5601-1987*ko"}, "\uae40".encode("cp949"), b"=?KS_C_5601-1987*ko?Q?=B1=E8?= "),
-    ({"CHARSET": "ks_c_5601-1987"}, b"\xb1", NOT_VALID_CHARSET),
-    ({"CHARSET": "x-mac-roman"}, "J\u00f6rg".encode("mac-roman"), b"=?x-mac-roman?Q?J=9Arg?= "),
-    ({"CHARSET": "iso-8859-8-i"}, "\u05d3\u05d5\u05d3".encode("iso-8859-8"), b"=?iso-8859-8-i?Q?=E3=E5=E3?= "),
-    ({"CHARSET": "x-sjis"}, b"\x82", NOT_VALID_CHARSET),
+    # Labels some mail readers know and iconv does not open: many readers
+    # show such a word raw, so the name is refused, ASCII or not.
+    ({"CHARSET": "ks_c_5601-1987"}, "\uae40\uc601".encode("cp949"), NOT_VALID_CHARSET),
+    ({"CHARSET": "KS_C_5601-1987*ko"}, b"Kim", NOT_VALID_CHARSET),
+    ({"CHARSET": "x-mac-roman"}, "J\u00f6rg".encode("mac-roman"), NOT_VALID_CHARSET),
+    ({"CHARSET": "iso-8859-8-i"}, b"B", NOT_VALID_CHARSET),
+    ({"CHARSET": "x-sjis"}, b"\x82\xa0", NOT_VALID_CHARSET),
     ({"CHARSET": "UTF-7"}, b"x+AAo-y", NOT_VALID_CHARSET),
     ({"CHARSET": "UTF-7"}, b"x+AA0-y", NOT_VALID_CHARSET),
     ({"CHARSET": "UTF-7"}, b"L+AOk-on", b"=?UTF-7?Q?L+AOk-on?= "),

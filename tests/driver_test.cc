@@ -313,7 +313,7 @@ TEST(Run, CharsetLabels) {
       {"X-UNKNOWN", {"n <a,b@c>"}, {"not valid charset", 1}},
       {"X-UNKNOWN", {"a@b"}, {"<a@b>", 0}},
       {"X-UNKNOWN*de", {"n <a@b>"}, {"not valid charset", 1}},
-      {"ks_c_5601-1987", {"\xB1\xE8 <a@b>"}, {"=?ks_c_5601-1987?Q?=B1=E8?= <a@b>", 0}},
+      {"ks_c_5601-1987", {"\xB1\xE8 <a@b>"}, {"not valid charset", 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.charset << " " << testing::PrintToString(c.arguments));

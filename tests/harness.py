@@ -211,6 +211,11 @@ class Mailutils:
         """A skip where frm is missing (Debian's mailutils provides it)."""
         if shutil.which("frm") is None:
             raise unittest.SkipTest("frm is missing: Debian's mailutils provides it")
+        # As for exim: frm that cannot read a mailbox of its own here skips.
+        with scratch_directory() as root:
+            shown = Mailutils.senders([b"probe <a@b>"], root)
+            if not shown or b"probe" not in shown[0]:
+                raise unittest.SkipTest("frm cannot read a mailbox here: it showed %r" % shown)
 
     @staticmethod
     def senders(results, root):
@@ -250,6 +255,16 @@ log_file_path = {root}/log/%s
         if not Exim.available():
             raise unittest.SkipTest("exim4 is missing: Debian's exim4-daemon-light provides it (it replaces "
                                     "any other mail server installed)")
+        # exim may be installed and still unable to run at all (in a user
+        # namespace it cannot drop its groups; on a file system that denies
+        # it its own files): a probe that holds no result of velmora's
+        # tells, and the test skips with exim's own words.
+        with scratch_directory() as root:
+            exim = Exim(root)
+            probe = exim.run(b"X-0: probe\n\n", ["$h_x-0:"])
+            if probe.returncode != 0 or probe.stdout.split(b"\n")[0] != b"probe":
+                raise unittest.SkipTest("exim4 cannot run here (status %d): %s"
+                                        % (probe.returncode, probe.stderr.decode(errors="replace").strip()))
 
     def __init__(self, root):
         self.root = root
@@ -260,17 +275,22 @@ log_file_path = {root}/log/%s
         with open(self.config, "w") as f:
             f.write(self.CONFIGURATION.format(root=root))
 
+    def run(self, message, expressions):
+        """exim -bem on `message` (its bytes), expanding each expression."""
+        path = os.path.join(self.root, "message")
+        with open(path, "wb") as f:
+            f.write(message)
+        return subprocess.run([self.program, "-C", self.config, "-bem", path] + expressions,
+                              capture_output=True, check=False)
+
     def expand(self, results, expression):
         """`expression` (with %d for the header's number) expanded by exim
         for a header X-n holding each result, in order, one line each."""
         found = []
         for start in range(0, len(results), 200):
             chunk = results[start:start + 200]
-            message = os.path.join(self.root, "message")
-            with open(message, "wb") as f:
-                f.write(b"".join(b"X-%d: %s\n" % (i, out) for i, out in enumerate(chunk)) + b"\n")
-            done = subprocess.run([self.program, "-C", self.config, "-bem", message]
-                                  + [expression % i for i in range(len(chunk))], capture_output=True, check=False)
+            done = self.run(b"".join(b"X-%d: %s\n" % (i, out) for i, out in enumerate(chunk)) + b"\n",
+                            [expression % i for i in range(len(chunk))])
             if done.returncode != 0:
                 raise AssertionError("exim failed (%d): %s" % (done.returncode, done.stderr.decode(errors="replace")))
             found += done.stdout.split(b"\n")[:len(chunk)]

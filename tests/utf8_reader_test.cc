@@ -52,7 +52,7 @@ TEST(ReadAsUtf8, Table) {
       {"b\xC3\xBC" "cher", "", "", false},
       {"example.com", "NO-SUCH-CHARSET", "", false},
       {"example.com", "x-user-defined", "", false},
-      {"b\xFC" "cher", "x-cp1252", "b\xC3\xBC" "cher", true},
+      {"b\xFC" "cher", "x-cp1252", "", false},
       // UTF-8 is checked, not converted; a language suffix is set aside.
       {"b\xC3\xBC" "cher", "utf8*de", "b\xC3\xBC" "cher", true},
       {"b\xFC" "cher", "ISO-8859-1*de", "b\xC3\xBC" "cher", true},
@@ -131,15 +131,12 @@ TEST(ReadNameText, Table) {
       {"", "\x1B$B$\"\x1B(B", " <a@b>", "ISO-2022-JP", failure_kind::out_of_memory, "\xE3\x81\x82"},
       // UTF-16 reads the "<" that ends the name as part of a character.
       {"", "AA", "<A@b", "UTF-16BE", failure_kind::not_text, ""},
-      // Labels that mail readers know and iconv does not, read by glibc's
-      // converter for them, in any case and with a language suffix.
-      {"", "\xB1\xE8", " <a@b>", "ks_c_5601-1987", failure_kind::out_of_memory, "\xEA\xB9\x80"},
-      {"", "\xB1\xE8", " <a@b>", "KS_C_5601-1987*ko", failure_kind::out_of_memory, "\xEA\xB9\x80"},
-      {"", "\xFC", " <a@b>", "x-cp1252", failure_kind::out_of_memory, "\xC3\xBC"},
-      {"", "\x82\xA0", " <a@b>", "x-sjis", failure_kind::out_of_memory, "\xE3\x81\x82"},
-      {"", "\xC3\xBC", " <a@b>", "unicode-1-1-utf-8", failure_kind::out_of_memory, "\xC3\xBC"},
-      {"", "\xFC", " <a@b>", "unicode-1-1-utf-8", failure_kind::not_text, ""},
-      // The labels the standard has and glibc cannot read.
+      // Labels some mail readers know that iconv does not open, in any case
+      // and with a language suffix, and labels glibc has no converter for.
+      {"", "\xB1\xE8", " <a@b>", "ks_c_5601-1987", failure_kind::bad_label, ""},
+      {"", "\xB1\xE8", " <a@b>", "KS_C_5601-1987*ko", failure_kind::bad_label, ""},
+      {"", "\xFC", " <a@b>", "x-cp1252", failure_kind::bad_label, ""},
+      {"", "\xC3\xBC", " <a@b>", "unicode-1-1-utf-8", failure_kind::bad_label, ""},
       {"", "x", " <a@b>", "x-user-defined", failure_kind::bad_label, ""},
       {"", "x", " <a@b>", "hz-gb-2312", failure_kind::bad_label, ""},
   };
