@@ -42,7 +42,7 @@ bool is_contexto_allowed(const char32_t* label, std::size_t count, std::size_t p
   if (code_point == 0x30FB) {  // katakana middle dot: with kana or Han
     for (std::size_t i = 0; i < count; ++i) {
       const unsigned char script = script_of(label[i]);
-      if (label[i] != 0x30FB && (script == script_hiragana || script == script_katakana || script == script_han))
+      if (script == script_hiragana || script == script_katakana || script == script_han)
         return true;
     }
     return false;

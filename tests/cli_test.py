@@ -100,11 +100,16 @@ CONVERSIONS = [
 
 NOT_VALID_LOCAL_PART = b"not valid local part"
 NOT_VALID_CHARSET = b"not valid charset"
+NOT_VALID_DISPLAY_NAME = b"not valid display name"
 
 # Arguments whose local part or domain as written would read as another
 # address, two addresses or none, and forms that read as exactly one: the
 # result (the same in every build, with -c only where a row says so).
 SYNTAX = [
+    # A quoted local part holds no "(" and only strict UTF-8, a quoted pair
+    # included.
+    ([b'"a(b"@x.de'], NOT_VALID_LOCAL_PART),
+    ([b'"\xc3\\\xb6"@x.de'], NOT_VALID_LOCAL_PART),
     ([b"-c", b"Bob <bob, Eve <eve@evil.example>"], NOT_VALID_LOCAL_PART),
     ([b"<x@a.de,y@b.de>"], NOT_VALID_DOMAIN),
     ([b"a,b@c.de"], NOT_VALID_LOCAL_PART),
@@ -147,6 +152,13 @@ SYNTAX = [
 # that iconv cannot open is refused, whatever the name.
 NAMES = [
     ({"CHARSET": "UTF-8"}, b"L\xe9on", NOT_VALID_CHARSET),
+    # The encoded word's shape is looked for in the bytes as written too:
+    # a reader that does not know the label reads them so.
+    ({"CHARSET": "ISO-2022-JP"}, b"\x1b$B=??=\x1b(B", NOT_VALID_DISPLAY_NAME),
+    # "=?=" has no "?=" after its "=?": the "?" is not shared.
+    ({"CHARSET": "UTF-8"}, b"=?=", b"=?UTF-8?Q?=3D=3F=3D?= "),
+    # The label is checked before the name's text and shape.
+    ({"CHARSET": "UTF-8//IGNORE"}, b"=?x?=", NOT_VALID_CHARSET),
     ({"CHARSET": None, "LANG": "C"}, b"L\xe9on", NOT_VALID_CHARSET),
     ({"CHARSET": None, "LANG": "xx_YY.NOPE"}, b"L\xe9on", NOT_VALID_CHARSET),
     ({"CHARSET": "utf8"}, b"L\xe9on", NOT_VALID_CHARSET),
@@ -248,7 +260,6 @@ READERS = [
     Case([b"Jane\tM. Doe_Jr <j@x.de>"], b"=?UTF-8?Q?Jane=09M=2E_Doe=5FJr?= <j@x.de>"),
 ]
 
-NOT_VALID_DISPLAY_NAME = b"not valid display name"
 # The printable ASCII bytes an encoded word in a display name holds raw;
 # every other one is written "=XX" (a space "_").
 RAW_IN_NAME = b"!*+-/"

@@ -33,6 +33,12 @@ TEST(ToNfc, Table) {
       {U"\u0B47\u0B3E", U"\u0B4B"},              // two starters that compose
       {U"u\u0308\u0304", U"\u01D6"},
       {U"bu\u0308cher", U"b\u00FCcher"},
+      {U"\u00E9\u0323", U"\u1EB9\u0301"},        // a Latin-1 letter decomposed, its marks reordered
+      {U"\u01D6\u0323", U"\u1EE5\u0308\u0304"},  // decomposed to the end, then composed again
+      {U"\uAC00\u11A7", U"\uAC00\u11A7"},        // U+11A7 is no trailing consonant
+      {U"\u1100\u1176", U"\u1100\u1176"},        // U+1176 is no vowel of a syllable
+      {U"\uAC01\u11A8", U"\uAC01\u11A8"},        // an LVT syllable takes no second T
+      {U"\uAC00\uB098", U"\uAC00\uB098"},        // two syllables stay two
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::u32string_view(c.text).size()));

@@ -42,11 +42,22 @@ TEST(Punycode, EncodesAndDecodes) {
 // past U+10FFFF or a surrogate, a number that overflows; and what does not
 // fit.
 TEST(Punycode, RefusesWhatIsNone) {
-  const char* cases[] = {"zz", "0", "a_b", "99999999999", "bcher-kva!", "abc-9", "\x80"};
+  // "ib9b" and "a-qo7g" are U+D800 and a U+DFFF (Python's codec); U+D7FF
+  // ("hb9b") and U+E000 ("0y0c") beside them decode.
+  const char* cases[] = {"zz", "0", "a_b", "99999999999", "bcher-kva!", "abc-9", "\x80", "ib9b", "a-qo7g",
+                         "zzzzzzzzzzzz", "a-999999999999",
+                         // Its number passes 2^31 - 1 in a digit; wrapped
+                         // around, it would read as two code points.
+                         "kzs99543836q"};
   for (const char* text : cases) {
     SCOPED_TRACE(text);
     std::array<char32_t, 80> decoded;
     EXPECT_EQ(punycode_decode(text, decoded.data(), decoded.size()), no_code_points);
+  }
+  for (const auto& [text, code_point] : {std::pair{"hb9b", U'\uD7FF'}, std::pair{"0y0c", U'\uE000'}}) {
+    std::array<char32_t, 4> decoded;
+    ASSERT_EQ(punycode_decode(text, decoded.data(), decoded.size()), 1u);
+    EXPECT_EQ(decoded[0], code_point);
   }
   std::array<char32_t, 3> small;
   EXPECT_EQ(punycode_decode("bcher-kva", small.data(), small.size()), no_code_points);
