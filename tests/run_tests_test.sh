@@ -15,4 +15,12 @@ for run in 1 2 3; do
   VELMORA_BUILD_ROOT=$scratch/trees "$top/run-tests" >"$scratch/log" 2>&1 || { cat "$scratch/log"; exit 1; }
 done
 "$top/run-tests" --help | grep -q '^usage: ./run-tests'
+echo "run_tests_test: -j 1, one build"
+"$top/run-tests" -j 1 --build none >"$scratch/log" 2>&1 || { cat "$scratch/log"; exit 1; }
+for jobs in 0 x ''; do
+  if "$top/run-tests" -j "$jobs" --build none >"$scratch/log" 2>&1; then
+    echo "run_tests_test: -j '$jobs' was taken"
+    exit 1
+  fi
+done
 echo "run_tests_test: passed"
