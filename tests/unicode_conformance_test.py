@@ -9,7 +9,8 @@ unicode_probe (a program of the components alone):
   its Bidi rule) on generated labels of joiners, marks, Bidi classes and
   the contexts' code points.
 
-usage: unicode_conformance_test.py PROBE SOURCE_DIR
+usage: unicode_conformance_test.py PROBE SOURCE_DIR [--wrapper=COMMAND]
+(COMMAND, such as a cross build's emulator, runs the probe)
 """
 
 import bz2
@@ -121,11 +122,11 @@ def normalization_lines():
 class Probe:
     """unicode_probe, asked many questions in one run."""
 
-    def __init__(self, program):
-        self.program = program
+    def __init__(self, program, wrapper):
+        self.command = wrapper.split() + [program]
 
     def ask(self, requests):
-        done = subprocess.run([self.program], input="".join(r + "\n" for r in requests).encode(),
+        done = subprocess.run(self.command, input="".join(r + "\n" for r in requests).encode(),
                               capture_output=True, check=True)
         answers = done.stdout.decode().split("\n")[:-1]
         assert len(answers) == len(requests), done.stderr
@@ -139,7 +140,7 @@ def hex_of(code_points):
 class UnicodeConformanceTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.probe = Probe(PROBE)
+        cls.probe = Probe(PROBE, WRAPPER)
         with open(os.path.join(SOURCE_DIR, "src", "unicode_data.cc"), encoding="utf-8") as f:
             made_for = unicode_tables_test.stated_version(f.read())
         cls.version = tuple(int(part) for part in made_for.split("."))
@@ -208,4 +209,5 @@ class UnicodeConformanceTest(unittest.TestCase):
 
 if __name__ == "__main__":
     PROBE, SOURCE_DIR = sys.argv.pop(1), sys.argv.pop(1)
+    WRAPPER = sys.argv.pop(1)[len("--wrapper="):] if len(sys.argv) > 1 and sys.argv[1].startswith("--wrapper=") else ""
     unittest.main()
