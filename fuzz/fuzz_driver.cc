@@ -349,9 +349,8 @@ iconv_t open_label_converter(std::string_view label) {
 }
 
 // A name's bytes as the text its label names, in UTF-8, by the C library's
-// iconv: the bytes
-// themselves under the empty label or a UTF-8 one; empty where iconv
-// cannot read them.
+// iconv: the bytes themselves under the empty label or a UTF-8 one; empty
+// where iconv cannot read them.
 std::string as_utf8(const std::string& bytes, std::string_view label) {
   std::string lower(label.substr(0, label.find('*')));
   for (char& c : lower)

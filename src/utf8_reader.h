@@ -25,10 +25,10 @@ static_assert(sizeof(utf8_buffer) == sizeof(malloced_string) + utf8_room_bytes, 
 // Reads `text` (terminated) in `charset` into strict UTF-8, terminated:
 // the text itself when it is UTF-8 already (see names_utf8; only checked),
 // else its conversion (its language suffix set aside; the empty name: the
-// C locale's codeset), converted whole into `out`. Unreadable: a character set iconv
-// does not know or cannot load, invalid bytes, a sequence cut short at the
-// end, a NUL the conversion made, or UTF-8 that is not strict; out of
-// memory.
+// C locale's codeset), converted whole into `out`. Unreadable: a character
+// set iconv does not know or cannot load, invalid bytes, a sequence cut
+// short at the end, a NUL the conversion made, or UTF-8 that is not
+// strict; out of memory.
 outcome<const char*> read_as_utf8(const char* text, const char* charset, utf8_buffer& out);
 
 // Room for the pieces of the argument that a display name's check reads.

@@ -12,6 +12,7 @@ skips those alone.
 
 import argparse
 import atexit
+import functools
 import os
 import shlex
 import shutil
@@ -212,10 +213,18 @@ class Mailutils:
         if shutil.which("frm") is None:
             raise unittest.SkipTest("frm is missing: Debian's mailutils provides it")
         # As for exim: frm that cannot read a mailbox of its own here skips.
+        reason = Mailutils.why_not_running()
+        if reason:
+            raise unittest.SkipTest(reason)
+
+    @staticmethod
+    @functools.lru_cache(maxsize=None)
+    def why_not_running():
+        """Why frm cannot read a mailbox of its own here, or "" where it
+        can: asked once a process."""
         with scratch_directory() as root:
             shown = Mailutils.senders([b"probe <a@b>"], root)
-            if not shown or b"probe" not in shown[0]:
-                raise unittest.SkipTest("frm cannot read a mailbox here: it showed %r" % shown)
+        return "" if shown and b"probe" in shown[0] else "frm cannot read a mailbox here: it showed %r" % shown
 
     @staticmethod
     def senders(results, root):
@@ -259,12 +268,21 @@ log_file_path = {root}/log/%s
         # namespace it cannot drop its groups; on a file system that denies
         # it its own files): a probe that holds no result of velmora's
         # tells, and the test skips with exim's own words.
+        reason = Exim.why_not_running()
+        if reason:
+            raise unittest.SkipTest(reason)
+
+    @staticmethod
+    @functools.lru_cache(maxsize=None)
+    def why_not_running():
+        """Why exim cannot run here, or "" where it can: asked once a
+        process."""
         with scratch_directory() as root:
-            exim = Exim(root)
-            probe = exim.run(b"X-0: probe\n\n", ["$h_x-0:"])
-            if probe.returncode != 0 or probe.stdout.split(b"\n")[0] != b"probe":
-                raise unittest.SkipTest("exim4 cannot run here (status %d): %s"
-                                        % (probe.returncode, probe.stderr.decode(errors="replace").strip()))
+            probe = Exim(root).run(b"X-0: probe\n\n", ["$h_x-0:"])
+        if probe.returncode == 0 and probe.stdout.split(b"\n")[0] == b"probe":
+            return ""
+        return "exim4 cannot run here (status %d): %s" % (probe.returncode,
+                                                          probe.stderr.decode(errors="replace").strip())
 
     def __init__(self, root):
         self.root = root

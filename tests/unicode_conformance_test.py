@@ -28,7 +28,6 @@ import idna.core
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import unicode_tables_test  # noqa: E402
 
-UNICODE_DATA = "/usr/share/unicode"
 
 # RFC 3492, 7.1: each sample's Unicode text and its Punycode, as the RFC
 # writes them (basic code points in the case the sample gives them).
@@ -84,24 +83,10 @@ LABEL_POOL = [
 ]
 
 
-def ages():
-    """code point -> the Unicode version that assigned it, by DerivedAge.txt."""
-    found = {}
-    with open(os.path.join(UNICODE_DATA, "DerivedAge.txt"), encoding="utf-8") as f:
-        for line in f:
-            line = line.split("#", 1)[0].strip()
-            if line:
-                span, age = (field.strip() for field in line.split(";"))
-                first, _, last = span.partition("..")
-                version = tuple(int(part) for part in age.split("."))
-                found.update(dict.fromkeys(range(int(first, 16), int(last or first, 16) + 1), version))
-    return found
-
-
 def normalization_lines():
     """The five columns of each line of NormalizationTest.txt, as lists of
     code points, and the code points its part 1 lists."""
-    path = os.path.join(UNICODE_DATA, "NormalizationTest.txt")
+    path = os.path.join(os.path.dirname(unicode_tables_test.DERIVED_AGE), "NormalizationTest.txt")
     opened = open(path, "rb") if os.path.exists(path) else bz2.open(path + ".bz2")
     lines, part1, part = [], set(), None
     with opened as f:
@@ -142,14 +127,12 @@ class UnicodeConformanceTest(unittest.TestCase):
     def setUpClass(cls):
         cls.probe = Probe(PROBE, WRAPPER)
         with open(os.path.join(SOURCE_DIR, "src", "unicode_data.cc"), encoding="utf-8") as f:
-            made_for = unicode_tables_test.stated_version(f.read())
-        cls.version = tuple(int(part) for part in made_for.split("."))
+            cls.made_for = unicode_tables_test.stated_version(f.read())
 
     def test_nfc_against_normalization_test(self):
-        if not os.path.exists(os.path.join(UNICODE_DATA, "DerivedAge.txt")):
+        if not os.path.exists(unicode_tables_test.DERIVED_AGE):
             self.skipTest("Unicode's data files are missing: Debian's unicode-data provides them")
-        age = ages()
-        assigned = {cp for cp, version in age.items() if version <= self.version}
+        assigned = unicode_tables_test.assigned_by(self.made_for)
         lines, part1 = normalization_lines()
         # NFC(c1) = NFC(c2) = NFC(c3) = c2 and NFC(c4) = NFC(c5) = c4.
         checks = [(column, columns[1] if i < 3 else columns[3])
